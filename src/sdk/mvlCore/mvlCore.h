@@ -3,6 +3,32 @@
 
 #include "mvlCore/mvlExport.h"
 
-// system/debug
+// ---- system/memory ----
+
+// ---- system/utils ----
+
+// ---- system/containers ----
+
+// ---- system/thread ----
+
+// ---- system/log ----
+
+// ---- system/debug ----
 #include "mvlCore/system/debug/mvlAssert.h"
 #include "mvlCore/system/debug/mvlStackCapture.h"
+
+// ---- system/time ----
+
+// ---- system/inspection ----
+
+// ---- system/serialization ----
+
+// ---- system/dataItem and system/xml ----
+
+// ---- math/types ----
+
+// ---- math/geometry2 ----
+
+// ---- animation ----
+
+// ---- assetManagement ----
