@@ -8,6 +8,12 @@
 // ---- system/utils ----
 
 // ---- system/containers ----
+#include "mvlCore/system/containers/mvlAlgorithm.h"
+#include "mvlCore/system/containers/mvlArray.h"
+#include "mvlCore/system/containers/mvlContainerMemory.h"
+#include "mvlCore/system/containers/mvlMap.h"
+#include "mvlCore/system/containers/mvlRedBlackTree.h"
+#include "mvlCore/system/containers/mvlSet.h"
 
 // ---- system/thread ----
 
