@@ -10,6 +10,12 @@
 // ---- system/containers ----
 
 // ---- system/thread ----
+#include "mvlCore/system/thread/mvlAtomic.h"
+#include "mvlCore/system/thread/mvlMutex.h"
+#include "mvlCore/system/thread/mvlScopedLock.h"
+#include "mvlCore/system/thread/mvlSpinLock.h"
+#include "mvlCore/system/thread/mvlSynchroBarrier.h"
+#include "mvlCore/system/thread/mvlThreading.h"
 
 // ---- system/log ----
 
