@@ -16,6 +16,12 @@
 #include "mvlCore/system/containers/mvlSet.h"
 
 // ---- system/thread ----
+#include "mvlCore/system/thread/mvlAtomic.h"
+#include "mvlCore/system/thread/mvlMutex.h"
+#include "mvlCore/system/thread/mvlScopedLock.h"
+#include "mvlCore/system/thread/mvlSpinLock.h"
+#include "mvlCore/system/thread/mvlSynchroBarrier.h"
+#include "mvlCore/system/thread/mvlThreading.h"
 
 // ---- system/log ----
 
