@@ -308,11 +308,12 @@ using ArrayDeathTest = testing::Test;
 
 TEST(ArrayDeathTest, SizeOverflowStopsInsteadOfWritingThroughNull)
 {
+    volatile size_t huge = SIZE_MAX / 2; // opaque, so the compiler does not check it
     PODArray<uint64_t> array;
-    EXPECT_EXIT(array.set_capacity(SIZE_MAX / 4), testing::KilledBySignal(SIGTRAP),
+    EXPECT_EXIT(array.set_capacity(huge), testing::KilledBySignal(SIGTRAP),
                 "Morvel exit:\nout of memory");
     Array<int> objects;
-    EXPECT_EXIT(objects.resize(SIZE_MAX / 2), testing::KilledBySignal(SIGTRAP),
+    EXPECT_EXIT(objects.resize(huge), testing::KilledBySignal(SIGTRAP),
                 "Morvel exit:\nout of memory");
 }
 
@@ -320,8 +321,9 @@ TEST(ArrayDeathTest, SizeOverflowStopsInsteadOfWritingThroughNull)
 TEST(ArrayDeathTest, FailedMallocStopsWithAnOutOfMemoryReport)
 {
     // 2^60 bytes: representable, never available.
+    volatile size_t huge = size_t(1) << 60;
     PODArray<char> array;
-    EXPECT_EXIT(array.set_capacity(size_t(1) << 60), testing::KilledBySignal(SIGTRAP),
+    EXPECT_EXIT(array.set_capacity(huge), testing::KilledBySignal(SIGTRAP),
                 "Morvel exit:\nout of memory: 1152921504606846976 elements of 1 bytes");
 }
 #endif

@@ -104,11 +104,18 @@ public:
     {
         if (n == _capacity)
             return;
-        if (n < _size)
-            _size = n;
-        T* block = n != 0 ? static_cast<T*>(containerAllocate(n, sizeof(T))) : nullptr;
-        if (_size != 0)
-            memcpy(static_cast<void*>(block), static_cast<const void*>(_data), _size * sizeof(T));
+        T* block = nullptr;
+        if (n == 0)
+        {
+            _size = 0;
+        }
+        else
+        {
+            if (n < _size)
+                _size = n;
+            block = static_cast<T*>(containerAllocate(n, sizeof(T)));
+            copyBytes(block, _data, _size);
+        }
         containerFree(_data);
         _data = block;
         _capacity = n;
@@ -332,8 +339,12 @@ public:
             destroyRange(n, _size);
             _size = n;
         }
-        T* block = n != 0 ? static_cast<T*>(containerAllocate(n, sizeof(T))) : nullptr;
-        relocate(block, _data, _size);
+        T* block = nullptr;
+        if (n != 0)
+        {
+            block = static_cast<T*>(containerAllocate(n, sizeof(T)));
+            relocate(block, _data, _size);
+        }
         containerFree(_data);
         _data = block;
         _capacity = n;
