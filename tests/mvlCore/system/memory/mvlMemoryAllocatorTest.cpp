@@ -15,7 +15,8 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // The refused-allocation test needs malloc to return null instead of reporting the request.
-extern "C" const char* __asan_default_options()
+// Exported: the sanitizer runtime looks the hook up by name, past the hidden-visibility default.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
 {
     return "allocator_may_return_null=1";
 }
