@@ -1,9 +1,13 @@
 // Umbrella header: includes every public header of the mvlCore library.
 #pragma once
 
+#include "mvlCore/mvlCoreC.h"
 #include "mvlCore/mvlExport.h"
 
 // ---- system/memory ----
+#include "mvlCore/system/memory/mvlMemoryAllocator.h"
+#include "mvlCore/system/memory/mvlMemoryAllocatorMalloc.h"
+#include "mvlCore/system/memory/mvlProxyAllocator.h"
 
 // ---- system/utils ----
 
