@@ -216,7 +216,9 @@ TEST(MvlStringTest, OrderingTakesBytesAsSignedChars)
         {"a\xE9", "a\x7F", -1},
         {"b", "a", 1},
         {"abcdefghij", "abcdefghiz", -1},
-        {"abc\xE9" "defgh", "abcadefgh", -1},
+        {"abc\xE9"
+         "defgh",
+         "abcadefgh", -1},
         {"abcdefghijklm", "abcdefghijkl", 1},
     };
     for (const Case& c : cases)
