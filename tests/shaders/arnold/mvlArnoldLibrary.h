@@ -5,6 +5,7 @@
 #include "mvlPluginLibrary.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ struct ArnoldBuild
     const char* path;
     const char* version;
 };
+
+/// Names the build in test output.
+inline void PrintTo(const ArnoldBuild& build, std::ostream* os)
+{
+    *os << build.label;
+}
 
 inline std::vector<ArnoldBuild> allArnoldBuilds()
 {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,12 @@ struct ConcurrencyCase
     std::size_t valueSize; // bytes per output point
     Configure configure;
 };
+
+// Names the case in test output.
+void PrintTo(const ConcurrencyCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 #ifdef MVL_RIX_HSL_PATH
 std::vector<RtColorRGB> pointColors(int t, int n)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ struct PatternExpectation
     const char* path;
     std::vector<ParamExpectation> table;
 };
+
+// Names the case in test output.
+void PrintTo(const PatternExpectation& pattern, std::ostream* os)
+{
+    *os << pattern.label;
+}
 
 constexpr RixSCType kColor = k_RixSCColor;
 constexpr RixSCType kFloat = k_RixSCFloat;
