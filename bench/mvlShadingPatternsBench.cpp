@@ -1,7 +1,6 @@
 // Shading points per second of the HSL and switch patterns against a plain copy through the same
 // host.
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 
 #ifdef MVL_SHADING_BENCH_WITHOUT_PLUGINS
