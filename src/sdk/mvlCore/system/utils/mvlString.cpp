@@ -73,20 +73,6 @@ MvlString::MvlString(MemoryAllocator* allocator)
     _data[0] = '\0';
 }
 
-MvlString::MvlString(const char* s, MemoryAllocator* allocator)
-    : MvlString(s != nullptr ? s : "", s != nullptr ? strlen(s) : 0, allocator)
-{
-}
-
-MvlString::MvlString(const char* bytes, size_t n, MemoryAllocator* allocator)
-    : _size(n + 1), _capacity(n + 1), _data(allocateBytes(n + 1))
-{
-    (void)allocator;
-    if (n != 0)
-        memcpy(_data, bytes, n);
-    _data[n] = '\0';
-}
-
 MvlString::MvlString(UninitialisedText, size_t length)
     : _size(length + 1), _capacity(length + 1), _data(allocateBytes(length + 1))
 {
@@ -96,12 +82,6 @@ MvlString::MvlString(UninitialisedText, size_t length)
 MvlString::MvlString(const std::string& s, MemoryAllocator* allocator)
     : MvlString(s.data(), s.size(), allocator)
 {
-}
-
-MvlString::MvlString(const MvlString& s)
-    : _size(s._size), _capacity(s._size), _data(allocateBytes(s._size))
-{
-    memcpy(_data, s._data, s._size);
 }
 
 MvlString::MvlString(const MvlString& s, size_t pos, size_t n, MemoryAllocator* allocator)
@@ -132,12 +112,6 @@ MvlString::MvlString(MvlString&& s) noexcept
     s._size = 1;
     s._capacity = 0;
     s._data = const_cast<char*>(kNoBuffer);
-}
-
-MvlString::~MvlString()
-{
-    if (_capacity != 0)
-        containerFree(_data);
 }
 
 MvlString& MvlString::operator=(const MvlString& s)
@@ -324,7 +298,7 @@ int MvlString::compare(const MvlString& s) const
     return static_cast<int>(static_cast<ptrdiff_t>(length) - static_cast<ptrdiff_t>(sLength));
 }
 
-MvlString& MvlString::append(const char* bytes, size_t n)
+MvlString& MvlString::appendGrowing(const char* bytes, size_t n)
 {
     if (n == 0)
         return *this;
@@ -333,7 +307,8 @@ MvlString& MvlString::append(const char* bytes, size_t n)
     if (_capacity < needed) // the bytes may lie in the current block: free it after the copy
         oldBlock = reallocate(needed > _capacity * 2 + 8 ? needed : _capacity * 2 + 8, true);
     memmove(_data + _size - 1, bytes, n);
-    containerFree(oldBlock);
+    if (oldBlock != nullptr)
+        containerFree(oldBlock);
     _size = needed;
     if (_data[_size - 1] != '\0')
     {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mvlCore/mvlExport.h"
+#include "mvlCore/system/containers/mvlContainerMemory.h"
 #include "mvlCore/system/memory/mvlMemoryAllocator.h"
 
 #include <cstddef>
@@ -27,20 +28,38 @@ public:
     /// The allocator is accepted and not used for storage (the same for every constructor).
     explicit MvlString(MemoryAllocator* allocator);
     /// Copy of s (null reads as ""), capacity strlen(s) + 1.
-    MvlString(const char* s, MemoryAllocator* allocator = getStringAllocator());
+    MvlString(const char* s, MemoryAllocator* allocator = getStringAllocator())
+        : MvlString(s != nullptr ? s : "", s != nullptr ? strlen(s) : 0, allocator)
+    {
+    }
     /// Copy of n raw bytes, capacity n + 1.
-    MvlString(const char* bytes, size_t n, MemoryAllocator* allocator = getStringAllocator());
+    MvlString(const char* bytes, size_t n, MemoryAllocator* allocator = getStringAllocator())
+        : _size(n + 1), _capacity(n + 1), _data(static_cast<char*>(containerAllocate(n + 1, 1)))
+    {
+        (void)allocator;
+        memcpy(_data, bytes, n);
+        _data[n] = '\0';
+    }
     /// Copy of s's characters, capacity exact.
     MvlString(const std::string& s, MemoryAllocator* allocator = getStringAllocator());
     /// Copy with capacity exactly s's buffer size.
-    MvlString(const MvlString& s);
+    MvlString(const MvlString& s)
+        : _size(s._size), _capacity(s._size),
+          _data(static_cast<char*>(containerAllocate(s._size, 1)))
+    {
+        memcpy(_data, s._data, s._size);
+    }
     /// n characters of s from pos (all the rest when n is npos or reaches past the end); capacity
     /// exact, except n = 0, which gives an empty string of capacity 8.
     MvlString(const MvlString& s, size_t pos, size_t n,
               MemoryAllocator* allocator = getStringAllocator());
     /// Takes s's buffer; s is left empty without a buffer of its own (capacity 0).
     MvlString(MvlString&& s) noexcept;
-    ~MvlString();
+    ~MvlString()
+    {
+        if (_capacity != 0)
+            containerFree(_data);
+    }
 
     /// Copies all of s's bytes, growing by the growth rule. Self-assignment does nothing.
     MvlString& operator=(const MvlString& s);
@@ -96,7 +115,20 @@ public:
 
     /// Appends n raw bytes (growth rule); a NUL last byte becomes the terminator, otherwise a NUL
     /// is added. n = 0 does nothing. The bytes may come from this string.
-    MvlString& append(const char* bytes, size_t n);
+    MvlString& append(const char* bytes, size_t n)
+    {
+        size_t needed = _size - 1 + n;
+        if (n == 0 || _capacity < needed + (bytes[n - 1] != '\0'))
+            return appendGrowing(bytes, n);
+        memmove(_data + _size - 1, bytes, n);
+        _size = needed;
+        if (_data[needed - 1] != '\0')
+        {
+            _data[needed] = '\0';
+            ++_size;
+        }
+        return *this;
+    }
     MvlString& append(const MvlString& s) { return append(s._data, s._size); }
     MvlString& operator+=(const char* s) { return s ? append(s, strlen(s) + 1) : *this; }
     MvlString& operator+=(const MvlString& s) { return append(s._data, s._size); }
@@ -143,6 +175,8 @@ private:
     // block is returned (for the caller to free) instead of freed.
     char* reallocate(size_t newCapacity, bool keepOld = false);
     bool ownsBytes(const char* p) const;
+    // append() when the bytes do not fit the current block (or n is 0).
+    MvlString& appendGrowing(const char* bytes, size_t n);
 
     size_t _size;
     size_t _capacity;
