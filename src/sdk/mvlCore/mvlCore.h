@@ -17,9 +17,15 @@
 #include "mvlCore/system/containers/mvlAlgorithm.h"
 #include "mvlCore/system/containers/mvlArray.h"
 #include "mvlCore/system/containers/mvlContainerMemory.h"
+#include "mvlCore/system/containers/mvlDataPtr.h"
+#include "mvlCore/system/containers/mvlDeque.h"
+#include "mvlCore/system/containers/mvlDoublyLinkedList.h"
 #include "mvlCore/system/containers/mvlMap.h"
+#include "mvlCore/system/containers/mvlQueue.h"
 #include "mvlCore/system/containers/mvlRedBlackTree.h"
+#include "mvlCore/system/containers/mvlReferenceCounter.h"
 #include "mvlCore/system/containers/mvlSet.h"
+#include "mvlCore/system/containers/mvlSmartPointer.h"
 
 // ---- system/thread ----
 #include "mvlCore/system/thread/mvlAtomic.h"
