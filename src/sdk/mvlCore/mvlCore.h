@@ -21,6 +21,9 @@
 
 // ---- system/thread ----
 #include "mvlCore/system/thread/mvlAtomic.h"
+#include "mvlCore/system/thread/mvlJobProcessor.h"
+#include "mvlCore/system/thread/mvlJobQueue.h"
+#include "mvlCore/system/thread/mvlJobScheduler.h"
 #include "mvlCore/system/thread/mvlMutex.h"
 #include "mvlCore/system/thread/mvlScopedLock.h"
 #include "mvlCore/system/thread/mvlSpinLock.h"
