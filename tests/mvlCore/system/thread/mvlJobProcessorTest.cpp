@@ -83,7 +83,13 @@ TEST(JobProcessorTest, RunsJobsInOrderAndMarksThemDone)
     {
         mvl::yieldCurrentThread();
     }
+    // With nothing left to run the worker settles into its idle poll, and still stops on request.
+    while (!processor.isWaiting())
+    {
+        mvl::yieldCurrentThread();
+    }
     ASSERT_TRUE(mvl::stopTask(thread, &processor));
+    EXPECT_FALSE(processor.isWaiting());
     EXPECT_FALSE(processor.isRunningTask());
     processor.uninitialize();
 
