@@ -10,6 +10,8 @@
 #include "mvlCore/system/memory/mvlProxyAllocator.h"
 
 // ---- system/utils ----
+#include "mvlCore/system/utils/mvlString.h"
+#include "mvlCore/system/utils/mvlStringOperators.h"
 
 // ---- system/containers ----
 #include "mvlCore/system/containers/mvlAlgorithm.h"
