@@ -1,15 +1,25 @@
 // Umbrella header: includes every public header of the mvlCore library.
 #pragma once
 
+#include "mvlCore/mvlCoreC.h"
 #include "mvlCore/mvlExport.h"
 
 // ---- system/memory ----
+#include "mvlCore/system/memory/mvlMemoryAllocator.h"
+#include "mvlCore/system/memory/mvlMemoryAllocatorMalloc.h"
+#include "mvlCore/system/memory/mvlProxyAllocator.h"
 
 // ---- system/utils ----
 
 // ---- system/containers ----
 
 // ---- system/thread ----
+#include "mvlCore/system/thread/mvlAtomic.h"
+#include "mvlCore/system/thread/mvlMutex.h"
+#include "mvlCore/system/thread/mvlScopedLock.h"
+#include "mvlCore/system/thread/mvlSpinLock.h"
+#include "mvlCore/system/thread/mvlSynchroBarrier.h"
+#include "mvlCore/system/thread/mvlThreading.h"
 
 // ---- system/log ----
 
