@@ -10,8 +10,16 @@
 #include "mvlCore/system/memory/mvlProxyAllocator.h"
 
 // ---- system/utils ----
+#include "mvlCore/system/utils/mvlString.h"
+#include "mvlCore/system/utils/mvlStringOperators.h"
 
 // ---- system/containers ----
+#include "mvlCore/system/containers/mvlAlgorithm.h"
+#include "mvlCore/system/containers/mvlArray.h"
+#include "mvlCore/system/containers/mvlContainerMemory.h"
+#include "mvlCore/system/containers/mvlMap.h"
+#include "mvlCore/system/containers/mvlRedBlackTree.h"
+#include "mvlCore/system/containers/mvlSet.h"
 
 // ---- system/thread ----
 #include "mvlCore/system/thread/mvlAtomic.h"

@@ -23,11 +23,17 @@ MemoryAllocatorMalloc::~MemoryAllocatorMalloc() = default;
 
 void* MemoryAllocatorMalloc::allocate(size_t size, size_t align, unsigned int statId)
 {
+    MVL_ASSERT(align != 0);
     const size_t minAlign = getMinimumAlignSupported();
     const size_t internalAlign = align > minAlign ? align : minAlign;
-    MVL_ASSERT(internalAlign % minAlign == 0);
-    MVL_ASSERT(align != 0); // keeps the next check from dividing by zero
-    MVL_ASSERT(internalAlign % align == 0);
+    // Power-of-two alignments (the usual ones) pass the divisibility checks by construction; the
+    // checks, and the divisions they cost, are kept for the others.
+    const bool powerOfTwo = (internalAlign & (internalAlign - 1)) == 0;
+    if (!powerOfTwo)
+    {
+        MVL_ASSERT(internalAlign % minAlign == 0);
+        MVL_ASSERT(internalAlign % align == 0);
+    }
 
     // A size so large that the block size wraps around is refused like a failed malloc.
     if (size > SIZE_MAX - internalAlign - kHeaderSize)
@@ -37,24 +43,31 @@ void* MemoryAllocatorMalloc::allocate(size_t size, size_t align, unsigned int st
     if (h == nullptr)
         return nullptr;
 
-    const uintptr_t p0 = reinterpret_cast<uintptr_t>(h) + kHeaderSize;
-    uintptr_t rounded;
-    if ((internalAlign & (internalAlign - 1)) == 0)
-        rounded = (p0 + internalAlign) & ~static_cast<uintptr_t>(internalAlign - 1);
-    else
-        rounded = (p0 / internalAlign + 1) * internalAlign;
     // Rounding up from p0 + 1 keeps at least one padding word even when p0 is already aligned.
-    unsigned char* p = reinterpret_cast<unsigned char*>(rounded);
+    const uintptr_t p0 = reinterpret_cast<uintptr_t>(h) + kHeaderSize;
+    unsigned char* p;
+    if (powerOfTwo)
+    {
+        p = reinterpret_cast<unsigned char*>((p0 + internalAlign) &
+                                             ~static_cast<uintptr_t>(internalAlign - 1));
+    }
+    else
+    {
+        p = reinterpret_cast<unsigned char*>((p0 / internalAlign + 1) * internalAlign);
+        MVL_ASSERT(reinterpret_cast<uintptr_t>(p) % internalAlign == 0);
+    }
     MVL_ASSERT(reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(h) + size <=
                allocatedSize);
-    MVL_ASSERT(reinterpret_cast<uintptr_t>(p) % internalAlign == 0);
 
-    const uint64_t header[3] = {allocatedSize, getNextAllocationId(), 0};
+    // The three atomic operations run back to back, before the header stores: each locked
+    // instruction waits for the stores before it, so none are left pending between them.
+    const uint64_t allocationId = getNextAllocationId();
+    _memoryStats.addMemoryAllocation(statId, allocatedSize);
+
+    const uint64_t header[3] = {allocatedSize, allocationId, 0};
     memcpy(h, header, sizeof(header));
     for (unsigned char* word = h + kHeaderSize; word < p; word += sizeof(uint16_t))
         memcpy(word, &kPaddingWord, sizeof(uint16_t));
-
-    _memoryStats.addMemoryAllocation(statId, allocatedSize);
     return p;
 }
 

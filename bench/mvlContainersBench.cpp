@@ -1,0 +1,106 @@
+// PODArray against std::vector and MvlMap against std::map.
+#include "mvlCore/system/containers/mvlArray.h"
+#include "mvlCore/system/containers/mvlMap.h"
+#include "mvlCore/system/utils/mvlString.h"
+
+#include <benchmark/benchmark.h>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+template <typename A> void pushBack(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        A array;
+        for (int i = 0; i < count; ++i)
+            array.push_back(i);
+        benchmark::DoNotOptimize(array.data());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+std::vector<int> shuffledKeys(int count)
+{
+    std::vector<int> keys(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        keys[static_cast<size_t>(i)] = i * 7;
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(12345));
+    return keys;
+}
+
+// Map adapters: the same loop body for both maps.
+template <typename M> bool contains(const M& map, const typename M::key_type& key)
+{
+    return map.find(key) != map.end();
+}
+
+template <typename M> void mapInsert(benchmark::State& state)
+{
+    const std::vector<int> keys = shuffledKeys(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        M map;
+        for (int key : keys)
+            map[key] = key;
+        benchmark::DoNotOptimize(&map);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+
+template <typename M> void mapFind(benchmark::State& state)
+{
+    const std::vector<int> keys = shuffledKeys(static_cast<int>(state.range(0)));
+    M map;
+    for (int key : keys)
+        map[key] = key;
+    std::vector<int> probes = shuffledKeys(static_cast<int>(state.range(0)));
+    for (int& probe : probes)
+        probe += (probe % 2); // half present, half absent
+    for (auto _ : state)
+    {
+        int found = 0;
+        for (int probe : probes)
+            found += contains(map, probe);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(probes.size()));
+}
+
+template <typename M, typename S> void stringMapInsertFind(benchmark::State& state)
+{
+    const std::vector<int> order = shuffledKeys(static_cast<int>(state.range(0)));
+    std::vector<S> keys;
+    for (int i : order)
+        keys.emplace_back(("bone_" + std::to_string(i)).c_str());
+    for (auto _ : state)
+    {
+        M map;
+        for (const S& key : keys)
+            map[key] = 1;
+        int found = 0;
+        for (const S& key : keys)
+            found += contains(map, key);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()) * 2);
+}
+
+BENCHMARK_TEMPLATE(pushBack, mvl::PODArray<int>)->Arg(16)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(pushBack, std::vector<int>)->Arg(16)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(mapInsert, mvl::MvlMap<int, int>)->Arg(100)->Arg(10000);
+BENCHMARK_TEMPLATE(mapInsert, std::map<int, int>)->Arg(100)->Arg(10000);
+BENCHMARK_TEMPLATE(mapFind, mvl::MvlMap<int, int>)->Arg(100)->Arg(10000);
+BENCHMARK_TEMPLATE(mapFind, std::map<int, int>)->Arg(100)->Arg(10000);
+BENCHMARK_TEMPLATE(stringMapInsertFind, mvl::MvlMap<mvl::MvlString, int>, mvl::MvlString)
+    ->Arg(1000);
+BENCHMARK_TEMPLATE(stringMapInsertFind, std::map<std::string, int>, std::string)->Arg(1000);
+
+} // namespace
+
+BENCHMARK_MAIN();
