@@ -134,7 +134,7 @@ TEST_F(LogTest, ConsoleLoggerWritesPlaceTagAndMessageToStandardError)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.severity);
+        SCOPED_TRACE(static_cast<int>(c.severity));
         testing::internal::CaptureStderr();
         mvl::getLog()->trace(Log::Core, c.severity, "bad file", "src/a.cpp", 12, "load");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected);

@@ -20,14 +20,16 @@ class ILogger;
 class MVL_API Log
 {
 public:
-    enum Severity
+    // A fixed underlying type makes any 32-bit value a valid severity or module: hosts may pass
+    // unknown ones, which get no tag.
+    enum Severity : int32_t
     {
         Error = 0,
         Warning = 1,
         Info = 2,
         Debug = 3
     };
-    enum Module
+    enum Module : int32_t
     {
         Core = 0,   ///< every message of the library but the legacy import errors
         Legacy = 1, ///< errors of importing character files of the earlier product generation
