@@ -21,6 +21,7 @@ int main()
 #include <dlfcn.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -173,9 +174,20 @@ public:
         for (const Run& run : runs)
         {
             const auto found = run.counters.find("items_per_second");
-            if (run.run_type == Run::RT_Iteration && found != run.counters.end())
+            if (found == run.counters.end())
             {
-                _rates[run.benchmark_name()] = found->second.value;
+                continue;
+            }
+            // With --benchmark_repetitions the median stands for the benchmark.
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            {
+                _rates[name] = found->second.value;
+                _medians.insert(name);
+            }
+            else if (run.run_type == Run::RT_Iteration && _medians.count(name) == 0)
+            {
+                _rates[name] = found->second.value;
             }
         }
     }
@@ -200,6 +212,7 @@ public:
 
 private:
     std::map<std::string, double> _rates;
+    std::set<std::string> _medians;
 };
 
 } // namespace
