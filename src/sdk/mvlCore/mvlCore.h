@@ -10,16 +10,22 @@
 #include "mvlCore/system/memory/mvlProxyAllocator.h"
 
 // ---- system/utils ----
+#include "mvlCore/system/utils/mvlFileDir.h"
+#include "mvlCore/system/utils/mvlFileName.h"
+#include "mvlCore/system/utils/mvlRandomNumberGenerator.h"
+#include "mvlCore/system/utils/mvlSingleton.h"
 #include "mvlCore/system/utils/mvlString.h"
 #include "mvlCore/system/utils/mvlStringOperators.h"
 
 // ---- system/containers ----
 #include "mvlCore/system/containers/mvlAlgorithm.h"
 #include "mvlCore/system/containers/mvlArray.h"
+#include "mvlCore/system/containers/mvlConcurrentDataStructures.h"
 #include "mvlCore/system/containers/mvlContainerMemory.h"
 #include "mvlCore/system/containers/mvlDataPtr.h"
 #include "mvlCore/system/containers/mvlDeque.h"
 #include "mvlCore/system/containers/mvlDoublyLinkedList.h"
+#include "mvlCore/system/containers/mvlLogBuffer.h"
 #include "mvlCore/system/containers/mvlMap.h"
 #include "mvlCore/system/containers/mvlQueue.h"
 #include "mvlCore/system/containers/mvlRedBlackTree.h"
@@ -29,6 +35,9 @@
 
 // ---- system/thread ----
 #include "mvlCore/system/thread/mvlAtomic.h"
+#include "mvlCore/system/thread/mvlJobProcessor.h"
+#include "mvlCore/system/thread/mvlJobQueue.h"
+#include "mvlCore/system/thread/mvlJobScheduler.h"
 #include "mvlCore/system/thread/mvlMutex.h"
 #include "mvlCore/system/thread/mvlScopedLock.h"
 #include "mvlCore/system/thread/mvlSpinLock.h"
@@ -36,6 +45,10 @@
 #include "mvlCore/system/thread/mvlThreading.h"
 
 // ---- system/log ----
+#include "mvlCore/system/log/mvlLog.h"
+#include "mvlCore/system/log/mvlLogTask.h"
+#include "mvlCore/system/log/mvlLogger.h"
+#include "mvlCore/system/log/mvlLoggerBase.h"
 
 // ---- system/debug ----
 #include "mvlCore/system/debug/mvlAssert.h"
