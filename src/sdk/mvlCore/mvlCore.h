@@ -90,6 +90,18 @@
 #include "mvlCore/math/types/mvlVector4.h"
 
 // ---- math/geometry2 ----
+#include "mvlCore/math/geometry2/mvlBox2.h"
+#include "mvlCore/math/geometry2/mvlCircle2.h"
+#include "mvlCore/math/geometry2/mvlConvexPolygon2.h"
+#include "mvlCore/math/geometry2/mvlGeometry2.h"
+#include "mvlCore/math/geometry2/mvlGeometry3.h"
+#include "mvlCore/math/geometry2/mvlPlane3.h"
+#include "mvlCore/math/geometry2/mvlRay3.h"
+#include "mvlCore/math/geometry2/mvlSegment2.h"
+#include "mvlCore/math/geometry2/mvlSegment3.h"
+#include "mvlCore/math/geometry2/mvlTriangle2.h"
+#include "mvlCore/math/geometry2/mvlTriangle3.h"
+#include "mvlCore/math/geometry2/mvlVolume.h"
 
 // ---- animation ----
 
