@@ -101,8 +101,10 @@ struct Library
     }
 };
 
-/// n records with short names; each points to a random record (fixed seed), so that objects
-/// are reached both inline at a first reference and by number.
+/// n records with short names. Each points to a random record (fixed seed), so that objects are
+/// reached both inline at a first reference and by number; or, with `local`, to the next record
+/// (every 8th to none), so that the scaling series sees the cost of the algorithm rather than
+/// cache misses on far-apart records.
 struct Graph
 {
     std::vector<Record> storage;
@@ -110,7 +112,9 @@ struct Graph
     std::vector<PlainRecord> plain;
     std::vector<std::shared_ptr<SharedRecord>> shared;
 
-    explicit Graph(size_t n) : storage(n), plain(n), shared(n)
+    bool local;
+
+    Graph(size_t n, bool isLocal) : storage(n), plain(n), shared(n), local(isLocal)
     {
         static Library library;
         std::mt19937 random(12345);
@@ -124,7 +128,8 @@ struct Graph
             r._y = r._x * 0.5f;
             r._z = -r._x;
             r._id = static_cast<int>(i);
-            int next = (i % 8 == 7) ? -1 : static_cast<int>(random() % n);
+            int target = local ? static_cast<int>((i + 1) % n) : static_cast<int>(random() % n);
+            int next = (i % 8 == 7) ? -1 : target;
             r._next = next < 0 ? nullptr : &storage[static_cast<size_t>(next)];
             set._records.push_back(&r);
             plain[i] = PlainRecord{r._name.c_str(), r._x, r._y, r._z, r._id, next};
@@ -144,13 +149,13 @@ struct Graph
     }
 };
 
-Graph& graphOf(size_t n)
+Graph& graphOf(size_t n, bool local = false)
 {
     static std::unique_ptr<Graph> graph;
-    if (!graph || graph->storage.size() != n)
+    if (!graph || graph->storage.size() != n || graph->local != local)
     {
         graph.reset();
-        graph = std::make_unique<Graph>(n);
+        graph = std::make_unique<Graph>(n, local);
     }
     return *graph;
 }
@@ -168,7 +173,7 @@ void report(benchmark::State& state, size_t objects, size_t bytes)
 
 void BM_BinaryStreamWrite(benchmark::State& state)
 {
-    Graph& graph = graphOf(static_cast<size_t>(state.range(0)));
+    Graph& graph = graphOf(static_cast<size_t>(state.range(0)), state.range(1) != 0);
     size_t bytes = 0;
     for (auto _ : state)
     {
@@ -189,10 +194,12 @@ void BM_BinaryStreamRead(benchmark::State& state)
     {
         state.PauseTiming();
         auto* stream = new BinaryStream;
-        stream->_stream.write(source._stream.data(), source.getLength());
         auto* copy = new RecordSet;
         copy->_owns = true;
         state.ResumeTiming();
+        // Timed like cereal's reads, which copy the bytes into their input stream.
+        stream->importFrom(reinterpret_cast<const unsigned char*>(source._stream.data()),
+                           source.getLength());
         bool ok = stream->readObject(*copy);
         benchmark::DoNotOptimize(ok);
         state.PauseTiming();
@@ -385,7 +392,7 @@ void BM_MemcpyOfTheBytes(benchmark::State& state)
 
 constexpr int64_t kMillion = 1000000;
 
-BENCHMARK(BM_BinaryStreamWrite)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryStreamWrite)->Args({kMillion, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CerealIndexWrite)->Arg(kMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CerealSharedWrite)->Arg(kMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandWrittenWrite)->Arg(kMillion)->Unit(benchmark::kMillisecond);
@@ -394,11 +401,11 @@ BENCHMARK(BM_CerealIndexRead)->Arg(kMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CerealSharedRead)->Arg(kMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandWrittenRead)->Arg(kMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyOfTheBytes)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-// Growth with the number of pointers: time per object should stay about flat.
+// Growth with the number of pointers (second argument 1: pointers to neighbours, 0: random
+// targets): the time per object should stay about flat with neighbours; random targets add the
+// cache misses of reaching far-apart records.
 BENCHMARK(BM_BinaryStreamWrite)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(kMillion)
+    ->ArgsProduct({{10000, 100000, kMillion}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Name("Scaling/BinaryStreamWrite");
 
