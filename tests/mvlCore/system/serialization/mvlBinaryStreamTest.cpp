@@ -584,6 +584,32 @@ TEST_F(BinaryStreamTest, DamagedDataIsRejected)
     }
 }
 
+TEST_F(BinaryStreamTest, RejectedReadCanBeRetriedWithAnotherClass)
+{
+    // As file loaders do: data of an older attribute list fails with the current class and is
+    // then read with the class whose list matches, from the same stream.
+    P r;
+    r._name = "r";
+    r._value = 3;
+    P c;
+    r._child = &c;
+    BinaryStream stream;
+    stream.writeObject(r);
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        Mixed wrong;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(stream.readObject(wrong));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(stream.getPosition(), 0u);
+    }
+    P copy;
+    ASSERT_TRUE(stream.readObject(copy));
+    EXPECT_EQ(copy._value, 3);
+    ASSERT_NE(copy._child, nullptr);
+    delete copy._child;
+}
+
 TEST_F(BinaryStreamTest, PointerToAnObjectOfAnotherClassIsRejected)
 {
     Mixed valid;

@@ -274,8 +274,10 @@ void BinaryStream::leaveRead()
     if (--s.depth != 0 || !_failed)
         return;
     // Objects made in a first pass were never handed to the target: delete them. After a
-    // second-pass failure they may be adopted already and are left to their owners.
+    // second-pass failure they may be adopted already and are left to their owners. The read is
+    // over: the next first-pass read starts a new one (callers retry with another class).
     s.discardCycle(!s.failedInSecondPass);
+    s.cycleInFirstPass = false;
 }
 
 void BinaryStream::validateFirstPass()

@@ -64,7 +64,9 @@ public:
         _firstPass = true;
     }
     /// Reads one object record into `object` from the read position. False when the data is
-    /// damaged or belongs to another class (reported in the log); `object` stays destructible.
+    /// damaged or belongs to another class (reported in the log): `object` stays destructible,
+    /// the objects the read made are deleted, and the read position is back where it was, so
+    /// the caller may try another class.
     template <typename T> bool readObject(T& object)
     {
         size_t start = getPosition();
@@ -77,6 +79,11 @@ public:
             ok = read(object);
         }
         _firstPass = true;
+        if (!ok)
+        {
+            _stream.clear();
+            _stream.seekg(start);
+        }
         return ok;
     }
 
