@@ -2,7 +2,9 @@
 #pragma once
 
 #include "mvlCore/mvlCoreC.h"
+#include "mvlCore/mvlCoreLifecycle.h"
 #include "mvlCore/mvlExport.h"
+#include "mvlCore/mvlProductInformation.h"
 
 // ---- system/memory ----
 #include "mvlCore/system/memory/mvlMemoryAllocator.h"
@@ -57,8 +59,16 @@
 // ---- system/time ----
 
 // ---- system/inspection ----
+#include "mvlCore/system/inspection/mvlAbstractAttributeT.h"
+#include "mvlCore/system/inspection/mvlAttribute.h"
+#include "mvlCore/system/inspection/mvlRTTI.h"
+#include "mvlCore/system/inspection/mvlRTTIAccessor.h"
+#include "mvlCore/system/inspection/mvlReflectedClass.h"
+#include "mvlCore/system/inspection/mvlUuid.h"
 
 // ---- system/serialization ----
+#include "mvlCore/system/serialization/mvlBinaryStream.h"
+#include "mvlCore/system/serialization/mvlByteStream.h"
 
 // ---- system/dataItem and system/xml ----
 
