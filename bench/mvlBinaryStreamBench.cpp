@@ -187,7 +187,7 @@ void BM_BinaryStreamWrite(benchmark::State& state)
 
 void BM_BinaryStreamRead(benchmark::State& state)
 {
-    Graph& graph = graphOf(static_cast<size_t>(state.range(0)));
+    Graph& graph = graphOf(static_cast<size_t>(state.range(0)), state.range(1) != 0);
     BinaryStream source;
     source.writeObject(graph.set);
     for (auto _ : state)
@@ -214,7 +214,7 @@ void BM_BinaryStreamRead(benchmark::State& state)
 
 void BM_CerealIndexWrite(benchmark::State& state)
 {
-    Graph& graph = graphOf(static_cast<size_t>(state.range(0)));
+    Graph& graph = graphOf(static_cast<size_t>(state.range(0)), state.range(1) != 0);
     size_t bytes = 0;
     for (auto _ : state)
     {
@@ -231,7 +231,7 @@ void BM_CerealIndexWrite(benchmark::State& state)
 
 void BM_CerealIndexRead(benchmark::State& state)
 {
-    Graph& graph = graphOf(static_cast<size_t>(state.range(0)));
+    Graph& graph = graphOf(static_cast<size_t>(state.range(0)), state.range(1) != 0);
     std::ostringstream out(std::ios::binary);
     {
         cereal::BinaryOutputArchive archive(out);
@@ -256,7 +256,7 @@ void BM_CerealIndexRead(benchmark::State& state)
 
 void BM_CerealSharedWrite(benchmark::State& state)
 {
-    Graph& graph = graphOf(static_cast<size_t>(state.range(0)));
+    Graph& graph = graphOf(static_cast<size_t>(state.range(0)), state.range(1) != 0);
     size_t bytes = 0;
     for (auto _ : state)
     {
@@ -273,7 +273,7 @@ void BM_CerealSharedWrite(benchmark::State& state)
 
 void BM_CerealSharedRead(benchmark::State& state)
 {
-    Graph& graph = graphOf(static_cast<size_t>(state.range(0)));
+    Graph& graph = graphOf(static_cast<size_t>(state.range(0)), state.range(1) != 0);
     std::ostringstream out(std::ios::binary);
     {
         cereal::BinaryOutputArchive archive(out);
@@ -330,7 +330,7 @@ void handWrite(const std::vector<PlainRecord>& records, std::vector<char>& out)
 
 void BM_HandWrittenWrite(benchmark::State& state)
 {
-    Graph& graph = graphOf(static_cast<size_t>(state.range(0)));
+    Graph& graph = graphOf(static_cast<size_t>(state.range(0)), state.range(1) != 0);
     std::vector<char> out;
     for (auto _ : state)
     {
@@ -344,7 +344,7 @@ void BM_HandWrittenWrite(benchmark::State& state)
 
 void BM_HandWrittenRead(benchmark::State& state)
 {
-    Graph& graph = graphOf(static_cast<size_t>(state.range(0)));
+    Graph& graph = graphOf(static_cast<size_t>(state.range(0)), state.range(1) != 0);
     std::vector<char> bytes;
     handWrite(graph.plain, bytes);
     for (auto _ : state)
@@ -377,7 +377,7 @@ void BM_HandWrittenRead(benchmark::State& state)
 
 void BM_MemcpyOfTheBytes(benchmark::State& state)
 {
-    Graph& graph = graphOf(static_cast<size_t>(state.range(0)));
+    Graph& graph = graphOf(static_cast<size_t>(state.range(0)), state.range(1) != 0);
     BinaryStream source;
     source.writeObject(graph.set);
     std::vector<char> target(source.getLength());
@@ -392,15 +392,18 @@ void BM_MemcpyOfTheBytes(benchmark::State& state)
 
 constexpr int64_t kMillion = 1000000;
 
-BENCHMARK(BM_BinaryStreamWrite)->Args({kMillion, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CerealIndexWrite)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CerealSharedWrite)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HandWrittenWrite)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BinaryStreamRead)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CerealIndexRead)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CerealSharedRead)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HandWrittenRead)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyOfTheBytes)->Arg(kMillion)->Unit(benchmark::kMillisecond);
+// Second argument: 0 for pointers to random records, 1 for pointers to the next record.
+// clang-format off
+BENCHMARK(BM_BinaryStreamWrite)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CerealIndexWrite)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CerealSharedWrite)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandWrittenWrite)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryStreamRead)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CerealIndexRead)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CerealSharedRead)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandWrittenRead)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyOfTheBytes)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
+// clang-format on
 // Growth with the number of pointers (second argument 1: pointers to neighbours, 0: random
 // targets): the time per object should stay about flat with neighbours; random targets add the
 // cache misses of reaching far-apart records.

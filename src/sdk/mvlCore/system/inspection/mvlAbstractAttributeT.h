@@ -47,6 +47,9 @@ public:
 
     const char* getName() const { return _name; }
     int32_t getAccessKind() const { return _accessKind; }
+    /// True for a member read and written directly whose encoding holds no object or pointer:
+    /// the first pass of a write, which only discovers objects, can pass it by.
+    bool isFirstPassInert() const { return _firstPassInert; }
 
 protected:
     /// Type names for the accessor failure text ("unknown" when not registered).
@@ -59,6 +62,7 @@ protected:
     int32_t _accessKind;
     const char* _name;
     const RTTI* _owner;
+    bool _firstPassInert = false;
 };
 
 namespace attributeDetail

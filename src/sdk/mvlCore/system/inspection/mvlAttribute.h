@@ -231,6 +231,7 @@ public:
     Attribute(const char* name, const RTTI* owner, Member member)
         : attributeDetail::MemberAccess<T, O>(name, owner, member)
     {
+        this->_firstPassInert = binaryDetail::IsInert<T>::value;
     }
 
     /// Values are read straight into the member in both passes (containers are sized in the

@@ -50,11 +50,32 @@ public:
     void createUuid();
 
     /// Equality of the 16 stored bytes.
-    bool operator==(const Uuid& other) const { return std::memcmp(this, &other, 16) == 0; }
+    bool operator==(const Uuid& other) const
+    {
+        return (word(0) ^ other.word(0)) == 0 && (word(1) ^ other.word(1)) == 0;
+    }
     bool operator!=(const Uuid& other) const { return !(*this == other); }
     /// Unsigned byte-wise order of the 16 stored bytes, first byte most significant. This is not
     /// the order of the text forms.
-    bool operator<(const Uuid& other) const { return std::memcmp(this, &other, 16) < 0; }
+    bool operator<(const Uuid& other) const
+    {
+        uint64_t a = __builtin_bswap64(word(0));
+        uint64_t b = __builtin_bswap64(other.word(0));
+        if (a != b)
+            return a < b;
+        return __builtin_bswap64(word(1)) < __builtin_bswap64(other.word(1));
+    }
+
+private:
+    // Half i of the stored bytes, loaded as one integer.
+    uint64_t word(int i) const
+    {
+        uint64_t value;
+        std::memcpy(&value, reinterpret_cast<const unsigned char*>(this) + 8 * i, 8);
+        return value;
+    }
+
+public:
 };
 
 static_assert(sizeof(Uuid) == 16, "a Uuid is stored as exactly 16 bytes");

@@ -349,15 +349,21 @@ namespace
 
 void packAttributes(BinaryStream& stream, const RTTI& record, const void* object)
 {
+    bool firstPass = stream._firstPass;
     if (record._baseClasses.empty())
     {
         for (const AbstractAttribute* attribute : record._attributes)
-            attribute->pack(stream, object);
+            if (!firstPass || !attribute->isFirstPassInert())
+                attribute->pack(stream, object);
         return;
     }
     unsigned int count = record.getAttributesCount();
     for (unsigned int i = 0; i < count; ++i)
-        record.getAttribute(i)->pack(stream, object);
+    {
+        const AbstractAttribute* attribute = record.getAttribute(i);
+        if (!firstPass || !attribute->isFirstPassInert())
+            attribute->pack(stream, object);
+    }
 }
 
 } // namespace
@@ -518,13 +524,13 @@ bool BinaryStream::readPointerBody(const RTTI& record, void*& object)
         return true;
     }
 
-    if (!s.require(number, record))
-        return reject("object %u is not a %s", number, record._typeName);
     if (s.objects.find(number) != nullptr)
     {
         // The data of an object is written once; a second copy would be read over the first.
         if (inlineFlag == 1)
             return reject("object %u is written twice", number);
+        if (!s.require(number, record))
+            return reject("object %u is not a %s", number, record._typeName);
         return true;
     }
     if (s.cachedRecord == nullptr || !(s.cachedTypeID == typeID))
@@ -539,7 +545,9 @@ bool BinaryStream::readPointerBody(const RTTI& record, void*& object)
                 typeID.getString().c_str() << " is not a registered inspectable type");
         if (inlineFlag == 1)
             return reject("the data of an object of an unregistered type cannot be skipped");
-        return true; // the pointer stays null
+        // The pointer stays null, unless an object gets this number later in the first pass.
+        s.require(number, record);
+        return true;
     }
     if (!s.cachedRecord->isDerivedFrom(record))
         return reject("an object of type %s is read where %s is declared",
@@ -555,6 +563,8 @@ bool BinaryStream::readPointerBody(const RTTI& record, void*& object)
     s.createdThisCycle.push_back(number);
     if (inlineFlag == 1)
         return readObjectBody(record, made, number);
+    // A stand-in: the object written by value later may replace it, so check that one too.
+    s.require(number, record);
     return true;
 }
 
@@ -625,12 +635,12 @@ bool BinaryStream::readMathPointerBody(void*& value, BuiltinType type, unsigned 
         return true;
     }
 
-    if (!s.require(number, *record))
-        return reject("object %u is not a %s", number, record->_typeName);
     if (s.objects.find(number) != nullptr)
     {
         if (inlineFlag == 1)
             return reject("math value %u is written twice", number);
+        if (!s.require(number, *record))
+            return reject("object %u is not a %s", number, record->_typeName);
         return true;
     }
     if (inlineFlag == 0)

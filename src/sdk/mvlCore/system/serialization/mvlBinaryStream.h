@@ -312,6 +312,28 @@ template <> struct MathValue<Quaternion>
     static constexpr BuiltinType type = BuiltinType::Quaternion;
 };
 
+/// Values whose encoding holds no object or pointer record: writing them in the first pass (which
+/// writes nothing) has no effect, so the writer skips them there.
+template <typename T> struct IsInert
+{
+    static constexpr bool value = std::is_arithmetic<T>::value ||
+                                  std::is_same<T, MvlString>::value ||
+                                  std::is_same<T, Uuid>::value || MathValue<T>::value;
+};
+template <typename T> struct IsInert<PODArray<T>> : IsInert<T>
+{
+};
+template <typename T> struct IsInert<Array<T>> : IsInert<T>
+{
+};
+template <typename K, typename V> struct IsInert<std::pair<K, V>>
+{
+    static constexpr bool value = IsInert<K>::value && IsInert<V>::value;
+};
+template <typename K, typename V> struct IsInert<MvlMap<K, V>> : IsInert<std::pair<K, V>>
+{
+};
+
 /// Scalars stored as their raw bytes (bool has its own codec).
 template <typename T>
 constexpr bool kRawScalar = std::is_arithmetic<T>::value && !std::is_same<T, bool>::value;
