@@ -538,20 +538,38 @@ bool XMLDataFileParser::readFileInto(const char* fileName, DataItem& target, Rea
     FILE* file = fopen(fileName, "rb");
     if (file == nullptr)
         throw std::runtime_error(std::string("cannot open file ") + fileName);
-    std::vector<char> buffer;
-    buffer.reserve(static_cast<size_t>(status.st_size) + 1);
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), file)) != 0)
-        buffer.insert(buffer.end(), chunk, chunk + n);
-    bool readError = ferror(file) != 0;
+    // Read straight into a buffer of the file's size (growing if the file grew meanwhile).
+    size_t capacity = static_cast<size_t>(status.st_size) + 1;
+    std::unique_ptr<char, void (*)(void*)> buffer(static_cast<char*>(malloc(capacity)), free);
+    size_t used = 0;
+    while (buffer != nullptr)
+    {
+        used += fread(buffer.get() + used, 1, capacity - 1 - used, file);
+        if (used < capacity - 1)
+            break;
+        int next = fgetc(file);
+        if (next == EOF)
+            break;
+        capacity = capacity * 2 + 4096;
+        char* grown = static_cast<char*>(realloc(buffer.get(), capacity));
+        if (grown == nullptr)
+            buffer.reset();
+        else
+        {
+            buffer.release();
+            buffer.reset(grown);
+            buffer.get()[used++] = static_cast<char>(next);
+        }
+    }
+    bool readError = ferror(file) != 0 || buffer == nullptr;
     fclose(file);
-    if (readError || buffer.empty())
-        return reject("thisFile.size() > 0", "read", __LINE__, "Unable to load file %s", fileName);
-    buffer.push_back('\0');
+    if (readError || used == 0)
+        return reject("thisFile.size() > 0", "read", __LINE__, "Unable to load file %s",
+                      fileName);
+    buffer.get()[used] = '\0';
 
     context.fileChain.push_back(canonical);
-    bool ok = parseText(buffer.data(), fileName, directoryOf(fileName), target, context);
+    bool ok = parseText(buffer.get(), fileName, directoryOf(fileName), target, context);
     context.fileChain.pop_back();
     return ok;
 }
