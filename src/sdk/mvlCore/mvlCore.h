@@ -17,9 +17,15 @@
 #include "mvlCore/system/containers/mvlAlgorithm.h"
 #include "mvlCore/system/containers/mvlArray.h"
 #include "mvlCore/system/containers/mvlContainerMemory.h"
+#include "mvlCore/system/containers/mvlDataPtr.h"
+#include "mvlCore/system/containers/mvlDeque.h"
+#include "mvlCore/system/containers/mvlDoublyLinkedList.h"
 #include "mvlCore/system/containers/mvlMap.h"
+#include "mvlCore/system/containers/mvlQueue.h"
 #include "mvlCore/system/containers/mvlRedBlackTree.h"
+#include "mvlCore/system/containers/mvlReferenceCounter.h"
 #include "mvlCore/system/containers/mvlSet.h"
+#include "mvlCore/system/containers/mvlSmartPointer.h"
 
 // ---- system/thread ----
 #include "mvlCore/system/thread/mvlAtomic.h"
@@ -44,6 +50,21 @@
 // ---- system/dataItem and system/xml ----
 
 // ---- math/types ----
+#include "mvlCore/math/types/mvlAngleUtils.h"
+#include "mvlCore/math/types/mvlAxis.h"
+#include "mvlCore/math/types/mvlAxisAngle.h"
+#include "mvlCore/math/types/mvlColor.h"
+#include "mvlCore/math/types/mvlDistanceUnit.h"
+#include "mvlCore/math/types/mvlEulerAngles.h"
+#include "mvlCore/math/types/mvlMathDefs.h"
+#include "mvlCore/math/types/mvlMatrix4.h"
+#include "mvlCore/math/types/mvlNoise.h"
+#include "mvlCore/math/types/mvlQuaternion.h"
+#include "mvlCore/math/types/mvlRotationConversions.h"
+#include "mvlCore/math/types/mvlRotationMatrix.h"
+#include "mvlCore/math/types/mvlVector2.h"
+#include "mvlCore/math/types/mvlVector3.h"
+#include "mvlCore/math/types/mvlVector4.h"
 
 // ---- math/geometry2 ----
 

@@ -1,0 +1,49 @@
+// Angle wrapping into [-pi, pi) and [0, 2pi), seam-aware comparison and random angles.
+#pragma once
+
+#include "mvlCore/math/types/mvlMathDefs.h"
+#include "mvlCore/mvlExport.h"
+
+#include <cstdint>
+
+namespace mvl
+{
+
+/// Static angle utilities (radians). Multiples of 2 pi are removed in double precision and the
+/// result rounded to float; pi and 2 pi are the floats 3.1415927 and 6.2831855.
+class MVL_API AngleUtils
+{
+public:
+    /// a wrapped into [-pi, pi): getModuloValue(pi) is -pi.
+    static float getModuloValue(float a);
+    /// a wrapped into [0, 2 pi).
+    static float getPositiveModuloValue(float a);
+    /// a <- getModuloValue(a).
+    static void moduloSelf(float& a) { a = getModuloValue(a); }
+    /// True when -pi <= a < pi.
+    static bool isModulo(float a) { return a >= -kPi && a < kPi; }
+    /// getModuloValue(b) - getModuloValue(a), not wrapped again (range (-2 pi, 2 pi)).
+    static float distance(float a, float b) { return getModuloValue(b) - getModuloValue(a); }
+    /// True when a and b name the same direction within eps, across the +-pi seam.
+    static bool approxEqual(float a, float b, float eps);
+    /// True when a and b differ by at least eps across the seam (a difference of exactly eps is
+    /// both equal and different).
+    static bool approxDiff(float a, float b, float eps);
+
+    /// (getPositiveModuloValue(max) - getPositiveModuloValue(min)) * (rng.rand() * 2^-32) + min.
+    /// Rng is any generator whose rand() returns the next unsigned 32-bit draw
+    /// (RandomNumberGenerator).
+    template <class Rng> static float randomAngle(Rng& rng, float min, float max)
+    {
+        const float span = getPositiveModuloValue(max) - getPositiveModuloValue(min);
+        const float unit = static_cast<float>(static_cast<uint32_t>(rng.rand())) * 2.3283064e-10f;
+        return span * unit + min;
+    }
+    /// randomAngle(rng, 0, 6.2830853): the upper bound is 2 pi - 0.0001.
+    template <class Rng> static float randomAngle(Rng& rng)
+    {
+        return randomAngle(rng, 0.0f, 6.2830853f);
+    }
+};
+
+} // namespace mvl
