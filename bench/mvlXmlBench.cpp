@@ -6,10 +6,6 @@
 #include "mvlCore/system/xml/mvlXMLDataFileParser.h"
 
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
-#include <rapidxml/rapidxml.hpp>
-#include <rapidxml/rapidxml_print.hpp>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +13,10 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <pugixml.hpp>
 #include <random>
+#include <rapidxml/rapidxml.hpp>
+#include <rapidxml/rapidxml_print.hpp>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -56,7 +55,8 @@ struct Generator
         unsigned int id = nextID++;
         item.addAttribute("pointerID", id);
         item.reserveChildren(6);
-        member(item, "name").addAttribute("value", MvlString(("bone" + std::to_string(id)).c_str()));
+        member(item, "name")
+            .addAttribute("value", MvlString(("bone" + std::to_string(id)).c_str()));
         DataItem& position = member(item, "relativePos");
         position.addAttribute("x", unit());
         position.addAttribute("y", unit());
@@ -118,7 +118,8 @@ struct Generator
 
 const std::string& documentPath()
 {
-    static const std::string path = [] {
+    static const std::string path = []
+    {
         const char* dir = getenv("TMPDIR");
         std::string name = std::string(dir != nullptr ? dir : "/tmp") + "/mvlXmlBench.xml";
         DataItem root = Generator().document(20u << 20);
@@ -161,9 +162,9 @@ void sideBySide(benchmark::State& state,
             size_t i = (k + round) % variants.size();
             auto start = std::chrono::steady_clock::now();
             variants[i].second();
-            total[i] += std::chrono::duration<double, std::milli>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
+            total[i] +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
         }
         ++round;
     }
@@ -460,7 +461,8 @@ void BM_TypedConversions_Identical(benchmark::State& state)
 
 const DataItem& loadedDocument()
 {
-    static const DataItem root = [] {
+    static const DataItem root = []
+    {
         DataItem item;
         XMLDataFileParser().read(documentPath().c_str(), item);
         return item;
@@ -531,17 +533,21 @@ void BM_PeakMemory_OneShotLoad(benchmark::State& state)
     for (auto _ : state)
     {
         baseline = peakKiB([] {});
-        dataItem = peakKiB([&] {
-            DataItem root;
-            XMLDataFileParser().read(path.c_str(), root);
-        });
-        rapidStd = peakKiB([&] {
-            std::vector<char> bytes = readFile(path);
-            auto document = std::make_unique<rapidxml::xml_document<>>();
-            document->parse<rapidxml::parse_no_data_nodes>(bytes.data());
-            PlainNode root;
-            copyTree(document->first_node(), root);
-        });
+        dataItem = peakKiB(
+            [&]
+            {
+                DataItem root;
+                XMLDataFileParser().read(path.c_str(), root);
+            });
+        rapidStd = peakKiB(
+            [&]
+            {
+                std::vector<char> bytes = readFile(path);
+                auto document = std::make_unique<rapidxml::xml_document<>>();
+                document->parse<rapidxml::parse_no_data_nodes>(bytes.data());
+                PlainNode root;
+                copyTree(document->first_node(), root);
+            });
     }
     state.counters["file_MiB"] = static_cast<double>(readFile(path).size()) / (1 << 20);
     state.counters["dataItem_peak_MiB"] = static_cast<double>(dataItem - baseline) / 1024;

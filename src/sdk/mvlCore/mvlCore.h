@@ -48,6 +48,9 @@
 // ---- system/serialization ----
 
 // ---- system/dataItem and system/xml ----
+#include "mvlCore/system/dataItem/mvlAbstractDataFileParser.h"
+#include "mvlCore/system/dataItem/mvlDataItem.h"
+#include "mvlCore/system/xml/mvlXMLDataFileParser.h"
 
 // ---- math/types ----
 #include "mvlCore/math/types/mvlAngleUtils.h"

@@ -564,8 +564,7 @@ bool XMLDataFileParser::readFileInto(const char* fileName, DataItem& target, Rea
     bool readError = ferror(file) != 0 || buffer == nullptr;
     fclose(file);
     if (readError || used == 0)
-        return reject("thisFile.size() > 0", "read", __LINE__, "Unable to load file %s",
-                      fileName);
+        return reject("thisFile.size() > 0", "read", __LINE__, "Unable to load file %s", fileName);
     buffer.get()[used] = '\0';
 
     context.fileChain.push_back(canonical);
