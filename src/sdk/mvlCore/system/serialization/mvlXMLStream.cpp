@@ -1,0 +1,534 @@
+// XMLStream: object numbering and pending objects, object and pointer elements, the reader's
+// object table and its checks, vector components, and document files.
+#include "mvlCore/system/serialization/mvlXMLStream.h"
+
+#include "mvlCore/system/debug/mvlAssert.h"
+#include "mvlCore/system/inspection/mvlAbstractAttributeT.h"
+#include "mvlCore/system/log/mvlLog.h"
+#include "mvlCore/system/serialization/mvlReadObjectTablePrivate.h"
+#include "mvlCore/system/xml/mvlXMLDataFileParser.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <exception>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace mvl
+{
+
+using serialization::NumberedObject;
+using serialization::ReadObjectTable;
+
+namespace
+{
+
+/// Deepest nesting of elements a read follows. Documents read from files nest at most
+/// XMLDataFileParser::kMaxElementDepth; trees built by hand could otherwise nest until the stack
+/// ends.
+constexpr int kMaxReadDepth = 2000;
+
+// Packs every attribute of record (bases first) into item, one child element each in the second
+// pass; the first pass only follows objects and pointers.
+void packAttributes(XMLStream& stream, const RTTI& record, DataItem& item, const void* object)
+{
+    unsigned int count = record.getAttributesCount();
+    if (!stream._firstPass)
+        item.reserveChildren(item.getChildrenCount() + count);
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        const AbstractAttribute* attribute =
+            record._baseClasses.empty() ? record._attributes[i] : record.getAttribute(i);
+        if (stream._firstPass)
+        {
+            attribute->pack(stream, item, object);
+            continue;
+        }
+        DataItem& child = item.addChild();
+        child.setName(attribute->getName());
+        attribute->pack(stream, child, object);
+    }
+}
+
+} // namespace
+
+const char* XMLStream::dimensionName[4] = {"x", "y", "z", "w"};
+
+void XMLStream::init() { dimensionName[3] = "w"; }
+
+struct XMLStream::State
+{
+    // Writer: object numbers by address (null is 0) and the pointees not written yet.
+    std::unordered_map<const void*, uint32_t> numbers;
+    std::unordered_set<const void*> pending;
+
+    // Reader.
+    ReadObjectTable objects;
+    /// Pointer elements whose content the first pass read: the second pass reads the same ones.
+    std::unordered_set<const DataItem*> contentRead;
+    int depth = 0;
+    bool cycleInFirstPass = false;
+    bool reported = false;
+
+    // Last class made for a pointer element.
+    const RTTI* cachedRecord = nullptr;
+    const IRTTICreator* cachedCreator = nullptr;
+
+    uint32_t numberOf(const void* address)
+    {
+        if (address == nullptr)
+            return 0;
+        auto found = numbers.find(address);
+        if (found != numbers.end())
+            return found->second;
+        // The number is the entry count of the map, the null entry included.
+        uint32_t number = static_cast<uint32_t>(numbers.size() + 1);
+        numbers.emplace(address, number);
+        return number;
+    }
+
+    void resetReader(bool deleteMade)
+    {
+        objects.discardCycle(deleteMade);
+        contentRead.clear();
+        depth = 0;
+        cycleInFirstPass = false;
+        reported = false;
+    }
+};
+
+// ---- life cycle ----
+
+XMLStream::XMLStream() : _root("XMLSerialization"), _state(new State) {}
+
+XMLStream::~XMLStream()
+{
+    // A read whose second pass never ran made objects that nothing adopted.
+    _state->resetReader(true);
+    delete _state;
+}
+
+void XMLStream::clear()
+{
+    _firstPass = true;
+    _state->numbers.clear();
+    _state->pending.clear();
+    _state->resetReader(true);
+    _failed = false;
+    _temporaryDepth = 0;
+}
+
+// ---- reports ----
+
+bool XMLStream::reject(const char* condition, const char* format, ...)
+{
+    if (!_failed && !_state->reported)
+    {
+        char text[1024];
+        va_list args;
+        va_start(args, format);
+        vsprintfSafe(text, sizeof(text), format, args);
+        va_end(args);
+        assertFailedOutput(condition, __FILE__, "read", __LINE__, "%s", text);
+        _state->reported = true;
+    }
+    _failed = true;
+    return false;
+}
+
+// ---- writing ----
+
+void XMLStream::writeObjectElement(const RTTI& record, DataItem& item, const void* object,
+                                   bool removePending)
+{
+    State& s = *_state;
+    uint32_t number = s.numberOf(object);
+    if (_firstPass)
+    {
+        if (removePending)
+            s.pending.erase(object);
+    }
+    else
+    {
+        s.pending.erase(object);
+        if (!item.hasAttribute("pointerID"))
+            item.addAttribute("pointerID", number);
+    }
+    packAttributes(*this, record, item, object);
+}
+
+void XMLStream::writePointerElement(const RTTI& record, DataItem& item, const void* pointer)
+{
+    State& s = *_state;
+    if (_firstPass)
+    {
+        if (pointer == nullptr || s.numbers.count(pointer) != 0)
+            return;
+        s.numberOf(pointer);
+        s.pending.insert(pointer);
+        packAttributes(*this, record, item, pointer);
+        return;
+    }
+    item.addAttribute("pointerID", s.numberOf(pointer));
+    // The pointee is written here, at its first reference, unless it was written already.
+    if (pointer != nullptr && s.pending.count(pointer) != 0)
+        writeObjectElement(record, item, pointer, false);
+}
+
+void XMLStream::writeMathPointer(DataItem& item, const float* value, BuiltinType type,
+                                 unsigned int floats)
+{
+    (void)type;
+    if (_firstPass)
+        return;
+    State& s = *_state;
+    if (value != nullptr && s.numbers.count(value) == 0)
+        writeComponents(item, value, floats);
+    item.addAttribute("pointerID", s.numberOf(value));
+}
+
+void XMLStream::writeComponents(DataItem& item, const float* components, unsigned int count)
+{
+    item.reserveAttributes(item.getAttributesCount() + count);
+    for (unsigned int i = 0; i < count; ++i)
+        item.addAttribute(dimensionName[i], components[i]);
+}
+
+// ---- read cycles ----
+
+bool XMLStream::enterRead()
+{
+    State& s = *_state;
+    if (++s.depth != 1)
+    {
+        if (s.depth > kMaxReadDepth)
+            return reject("depth <= kMaxReadDepth", "elements nested deeper than %d levels",
+                          kMaxReadDepth);
+        return !_failed;
+    }
+    if (_firstPass)
+    {
+        if (!s.cycleInFirstPass)
+        {
+            // A new read: the previous one (if any) ended.
+            s.cycleInFirstPass = true;
+            s.objects.beginCycle();
+            s.contentRead.clear();
+            s.reported = false;
+            _failed = false;
+        }
+    }
+    else if (s.cycleInFirstPass)
+    {
+        s.cycleInFirstPass = false;
+        uint32_t number = 0;
+        const RTTI* required = nullptr;
+        switch (s.objects.validate(number, required))
+        {
+        case ReadObjectTable::Fault::None:
+            break;
+        case ReadObjectTable::Fault::Temporary:
+            reject("!isTemporary(pointerID)",
+                   "object %u is a temporary value and cannot be pointed to", number);
+            break;
+        case ReadObjectTable::Fault::WrongClass:
+            reject("record->isDerivedFrom(required)", "object %u of type %s is referred to as %s",
+                   number, s.objects.find(number)->record->_typeName, required->_typeName);
+            break;
+        }
+    }
+    return !_failed;
+}
+
+void XMLStream::leaveRead()
+{
+    State& s = *_state;
+    if (--s.depth != 0 || !_failed)
+        return;
+    // Objects the read made and no pointer received are deleted; those a pointer received in
+    // the second pass belong to their owners.
+    s.objects.discardCycle(true);
+    s.contentRead.clear();
+    s.cycleInFirstPass = false;
+}
+
+const DataItem* XMLStream::findObjectElement(const DataItem& parent, const RTTI& record) const
+{
+    for (unsigned int i = 0, count = parent.getChildrenCount(); i < count; ++i)
+    {
+        const DataItem& child = parent.getChildAt(i);
+        const MvlString* typeName = child.findAttribute("typeName");
+        const RTTI* named =
+            typeName == nullptr ? &record : RTTI::getRTTI(RTTI::getTypeID(typeName->c_str()));
+        if (named != nullptr && named->isDerivedFrom(record))
+            return &child;
+    }
+    return nullptr;
+}
+
+uint32_t XMLStream::nextPointerNumber(const DataItem& item)
+{
+    uint32_t number = static_cast<uint32_t>(_nextDefaultID);
+    if (item.hasAttribute("pointerID"))
+        number = item.getAttribute<unsigned int>("pointerID");
+    _nextDefaultID = static_cast<int32_t>(static_cast<uint32_t>(_nextDefaultID) + 1u);
+    return number;
+}
+
+// ---- object elements ----
+
+bool XMLStream::readObjectElement(const RTTI& record, const DataItem& item, void* object)
+{
+    bool ok = enterRead() && readObjectBody(record, item, object);
+    leaveRead();
+    return ok && !_failed;
+}
+
+bool XMLStream::readObjectBody(const RTTI& record, const DataItem& item, void* object)
+{
+    if (_firstPass && item.hasAttribute("pointerID"))
+    {
+        uint32_t number = item.getAttribute<unsigned int>("pointerID");
+        // A number that already names another object keeps it: pointers to that number mean
+        // the object registered first (an object and its first member share an address, so the
+        // writer gives both one number).
+        if (number != 0)
+            _state->objects.registerByValue(number, object, record, _temporaryDepth > 0);
+    }
+    for (unsigned int i = 0, count = item.getChildrenCount(); i < count; ++i)
+    {
+        const DataItem& child = item.getChildAt(i);
+        const AbstractAttribute* attribute = record.getAttribute(child.getName().c_str());
+        if (attribute != nullptr)
+        {
+            attribute->unpack(*this, child, object);
+            if (_failed)
+                return false;
+        }
+        else if (_firstPass)
+        {
+            MVL_LOG(Log::Core, Log::Warning,
+                    "Attribute named " << child.getName().c_str() << " unexpected on node "
+                                       << item.getName().c_str());
+        }
+    }
+    return true;
+}
+
+// ---- pointer elements ----
+
+bool XMLStream::readPointerElement(const RTTI& record, const DataItem& item, void*& object)
+{
+    object = nullptr;
+    bool ok = enterRead() && readPointerBody(record, item, object);
+    leaveRead();
+    if (!ok || _failed)
+    {
+        object = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool XMLStream::readPointerBody(const RTTI& record, const DataItem& item, void*& object)
+{
+    State& s = *_state;
+    uint32_t number = nextPointerNumber(item);
+    if (number == 0)
+        return true;
+
+    if (!_firstPass)
+    {
+        NumberedObject* entry = s.objects.find(number);
+        object = entry != nullptr ? entry->object : nullptr;
+        if (object != nullptr && s.contentRead.count(&item) != 0 &&
+            !readObjectBody(record, item, object))
+            return false;
+        // Only now may the pointer's owner adopt the object.
+        if (object != nullptr)
+            s.objects.find(number)->handedOut = true;
+        return true;
+    }
+
+    s.objects.require(number, record);
+    if (s.objects.find(number) != nullptr)
+        return true;
+
+    const RTTI* made = &record;
+    const MvlString* typeName = item.findAttribute("typeName");
+    if (typeName != nullptr)
+        made = RTTI::getRTTI(RTTI::getTypeID(typeName->c_str()));
+    if (made != s.cachedRecord || made == nullptr)
+    {
+        s.cachedRecord = made;
+        s.cachedCreator = made != nullptr ? RTTI::getCreator(made->_typeID) : nullptr;
+    }
+    if (made == nullptr || s.cachedCreator == nullptr)
+    {
+        MVL_LOG(Log::Core, Log::Warning,
+                (typeName != nullptr ? typeName->c_str() : record._typeName)
+                    << " is not a registered inspectable type");
+        return true; // the pointer stays null and the content is not read
+    }
+    if (!made->isDerivedFrom(record))
+        return reject("record->isDerivedFrom(declared)",
+                      "an object of type %s is read where %s is declared", made->_typeName,
+                      record._typeName);
+
+    void* instance = s.cachedCreator->create();
+    bool hasContent = item.getChildrenCount() != 0;
+    s.objects.registerProvisional(number, instance, *made, *s.cachedCreator, hasContent);
+    if (!hasContent)
+        return true;
+    s.contentRead.insert(&item);
+    s.objects.at(number).reading = true;
+    bool ok = readObjectBody(record, item, instance);
+    if (NumberedObject* entry = s.objects.find(number))
+        entry->reading = false;
+    return ok;
+}
+
+// ---- math-value pointer elements ----
+
+bool XMLStream::readMathPointer(const DataItem& item, void*& value, BuiltinType type,
+                                unsigned int floats)
+{
+    value = nullptr;
+    bool ok = enterRead() && readMathPointerBody(item, value, type, floats);
+    leaveRead();
+    if (!ok || _failed)
+    {
+        value = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool XMLStream::readMathPointerBody(const DataItem& item, void*& value, BuiltinType type,
+                                    unsigned int floats)
+{
+    State& s = *_state;
+    uint32_t number = nextPointerNumber(item);
+    if (number == 0)
+        return true;
+    const RTTI* record = builtinRTTISlot(type);
+    if (record == nullptr)
+        return reject("builtinRTTISlot(type) != NULL", "math value types are not registered");
+
+    if (!_firstPass)
+    {
+        NumberedObject* entry = s.objects.find(number);
+        value = entry != nullptr ? entry->object : nullptr;
+        if (entry != nullptr)
+            entry->handedOut = true;
+        return true;
+    }
+
+    s.objects.require(number, *record);
+    if (s.objects.find(number) != nullptr)
+        return true;
+    const IRTTICreator& creator = serialization::mathValueCreator(type);
+    void* made = creator.create();
+    s.objects.registerProvisional(number, made, *record, creator, true);
+    readComponents(item, static_cast<float*>(made), floats);
+    return true;
+}
+
+// ---- values ----
+
+void XMLStream::readComponents(const DataItem& item, float* components, unsigned int count)
+{
+    if (item.getChildrenCount() == 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+            components[i] = item.getAttribute<float>(dimensionName[i], components[i]);
+        return;
+    }
+    // The older layout: one child per component, holding "value".
+    for (unsigned int c = 0, children = item.getChildrenCount(); c < children; ++c)
+    {
+        const DataItem& child = item.getChildAt(c);
+        for (unsigned int i = 0; i < count; ++i)
+            if (strcmp(child.getName().c_str(), dimensionName[i]) == 0)
+                components[i] = child.getAttribute<float>("value", components[i]);
+    }
+}
+
+bool XMLStream::readString(const DataItem& item, MvlString& value)
+{
+    const MvlString* text = item.findAttribute("value");
+    if (text == nullptr)
+        return reject("attribute != NULL", "no attribute of name : %s (in element %s)", "value",
+                      item.getName().c_str());
+    value = *text;
+    return true;
+}
+
+bool XMLStream::entryIndex(const DataItem& entry, unsigned int position, size_t size,
+                           unsigned int& index)
+{
+    index = entry.getAttribute<unsigned int>("index", position);
+    if (index < size)
+        return true;
+    return reject("index < array.size()", "element index %u outside an array of %u entries",
+                  index, static_cast<unsigned int>(size));
+}
+
+bool XMLStream::pairChildren(const DataItem& item, const DataItem*& first,
+                             const DataItem*& second)
+{
+    unsigned int count = item.getChildrenCount();
+    if (count < 1)
+        return reject("firstChild != NULL", "pair element %s without a first child",
+                      item.getName().c_str());
+    if (count < 2)
+        return reject("secondChild != NULL", "pair element %s without a second child",
+                      item.getName().c_str());
+    first = &item.getChildAt(0);
+    second = &item.getChildAt(1);
+    if (first->getAttribute<int>("index", 0) != 0)
+        std::swap(first, second);
+    return true;
+}
+
+// ---- temporaries of reference accessors ----
+
+void XMLStream::pushTemporary(void* value, TemporaryDestroyer destroy)
+{
+    _state->objects.pushTemporary(value, destroy);
+}
+
+void* XMLStream::popTemporary(TemporaryDestroyer destroy)
+{
+    void* value = _state->objects.popTemporary(destroy);
+    if (value == nullptr)
+        reject("temporaries.front() made by this type",
+               "the second pass reads other values than the first");
+    return value;
+}
+
+// ---- files ----
+
+bool XMLStream::importFrom(const char* fileName)
+{
+    _root.clear();
+    XMLDataFileParser parser;
+    try
+    {
+        if (parser.read(fileName, _root))
+            return true;
+    }
+    catch (const std::exception& error)
+    {
+        MVL_LOG(Log::Core, Log::Error, "XMLStream::importFrom: " << error.what());
+    }
+    _root.clear();
+    return false;
+}
+
+int XMLStream::exportTo(const char* fileName) const
+{
+    return XMLDataFileParser().write(fileName, _root);
+}
+
+} // namespace mvl
