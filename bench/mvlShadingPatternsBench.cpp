@@ -49,15 +49,15 @@ public:
     {
         const RtColorRGB* in = nullptr;
         sctx->EvalParam(1, -1, &in, &_defaultColor, true);
-        OutputSpec* spec = sctx->AllocateFor<OutputSpec>(1);
+        OutputSpec* outputSpec = sctx->AllocateFor<OutputSpec>(1);
         RtColorRGB* out = sctx->AllocateFor<RtColorRGB>(sctx->numPts);
         for (int i = 0; i < sctx->numPts; ++i)
         {
             out[i] = in[i];
         }
-        *spec = {0, k_RixSCVarying, out};
+        *outputSpec = {0, k_RixSCVarying, out};
         *noutputs = 1;
-        *outputs = spec;
+        *outputs = outputSpec;
         return 0;
     }
 

@@ -64,8 +64,8 @@ inline bool allocateOutput(const RixShadingContext* sctx, RtInt* noutputs,
     *noutputs = 0;
     *outputs = nullptr;
     *values = nullptr;
-    RixPattern::OutputSpec* spec = sctx->AllocateFor<RixPattern::OutputSpec>(1);
-    if (spec == nullptr)
+    RixPattern::OutputSpec* outputSpec = sctx->AllocateFor<RixPattern::OutputSpec>(1);
+    if (outputSpec == nullptr)
     {
         return false;
     }
@@ -77,11 +77,11 @@ inline bool allocateOutput(const RixShadingContext* sctx, RtInt* noutputs,
             return false;
         }
     }
-    spec->paramId = kOutValueId;
-    spec->detail = k_RixSCVarying;
-    spec->value = *values;
+    outputSpec->paramId = kOutValueId;
+    outputSpec->detail = k_RixSCVarying;
+    outputSpec->value = *values;
     *noutputs = 1;
-    *outputs = spec;
+    *outputs = outputSpec;
     return true;
 }
 

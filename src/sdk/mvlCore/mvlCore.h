@@ -2,7 +2,9 @@
 #pragma once
 
 #include "mvlCore/mvlCoreC.h"
+#include "mvlCore/mvlCoreLifecycle.h"
 #include "mvlCore/mvlExport.h"
+#include "mvlCore/mvlProductInformation.h"
 
 // ---- system/memory ----
 #include "mvlCore/system/memory/mvlMemoryAllocator.h"
@@ -10,16 +12,22 @@
 #include "mvlCore/system/memory/mvlProxyAllocator.h"
 
 // ---- system/utils ----
+#include "mvlCore/system/utils/mvlFileDir.h"
+#include "mvlCore/system/utils/mvlFileName.h"
+#include "mvlCore/system/utils/mvlRandomNumberGenerator.h"
+#include "mvlCore/system/utils/mvlSingleton.h"
 #include "mvlCore/system/utils/mvlString.h"
 #include "mvlCore/system/utils/mvlStringOperators.h"
 
 // ---- system/containers ----
 #include "mvlCore/system/containers/mvlAlgorithm.h"
 #include "mvlCore/system/containers/mvlArray.h"
+#include "mvlCore/system/containers/mvlConcurrentDataStructures.h"
 #include "mvlCore/system/containers/mvlContainerMemory.h"
 #include "mvlCore/system/containers/mvlDataPtr.h"
 #include "mvlCore/system/containers/mvlDeque.h"
 #include "mvlCore/system/containers/mvlDoublyLinkedList.h"
+#include "mvlCore/system/containers/mvlLogBuffer.h"
 #include "mvlCore/system/containers/mvlMap.h"
 #include "mvlCore/system/containers/mvlQueue.h"
 #include "mvlCore/system/containers/mvlRedBlackTree.h"
@@ -29,6 +37,9 @@
 
 // ---- system/thread ----
 #include "mvlCore/system/thread/mvlAtomic.h"
+#include "mvlCore/system/thread/mvlJobProcessor.h"
+#include "mvlCore/system/thread/mvlJobQueue.h"
+#include "mvlCore/system/thread/mvlJobScheduler.h"
 #include "mvlCore/system/thread/mvlMutex.h"
 #include "mvlCore/system/thread/mvlScopedLock.h"
 #include "mvlCore/system/thread/mvlSpinLock.h"
@@ -36,6 +47,10 @@
 #include "mvlCore/system/thread/mvlThreading.h"
 
 // ---- system/log ----
+#include "mvlCore/system/log/mvlLog.h"
+#include "mvlCore/system/log/mvlLogTask.h"
+#include "mvlCore/system/log/mvlLogger.h"
+#include "mvlCore/system/log/mvlLoggerBase.h"
 
 // ---- system/debug ----
 #include "mvlCore/system/debug/mvlAssert.h"
@@ -44,8 +59,16 @@
 // ---- system/time ----
 
 // ---- system/inspection ----
+#include "mvlCore/system/inspection/mvlAbstractAttributeT.h"
+#include "mvlCore/system/inspection/mvlAttribute.h"
+#include "mvlCore/system/inspection/mvlRTTI.h"
+#include "mvlCore/system/inspection/mvlRTTIAccessor.h"
+#include "mvlCore/system/inspection/mvlReflectedClass.h"
+#include "mvlCore/system/inspection/mvlUuid.h"
 
 // ---- system/serialization ----
+#include "mvlCore/system/serialization/mvlBinaryStream.h"
+#include "mvlCore/system/serialization/mvlByteStream.h"
 
 // ---- system/dataItem and system/xml ----
 #include "mvlCore/system/dataItem/mvlAbstractDataFileParser.h"
@@ -70,6 +93,18 @@
 #include "mvlCore/math/types/mvlVector4.h"
 
 // ---- math/geometry2 ----
+#include "mvlCore/math/geometry2/mvlBox2.h"
+#include "mvlCore/math/geometry2/mvlCircle2.h"
+#include "mvlCore/math/geometry2/mvlConvexPolygon2.h"
+#include "mvlCore/math/geometry2/mvlGeometry2.h"
+#include "mvlCore/math/geometry2/mvlGeometry3.h"
+#include "mvlCore/math/geometry2/mvlPlane3.h"
+#include "mvlCore/math/geometry2/mvlRay3.h"
+#include "mvlCore/math/geometry2/mvlSegment2.h"
+#include "mvlCore/math/geometry2/mvlSegment3.h"
+#include "mvlCore/math/geometry2/mvlTriangle2.h"
+#include "mvlCore/math/geometry2/mvlTriangle3.h"
+#include "mvlCore/math/geometry2/mvlVolume.h"
 
 // ---- animation ----
 
