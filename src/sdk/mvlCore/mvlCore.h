@@ -69,6 +69,8 @@
 // ---- system/serialization ----
 #include "mvlCore/system/serialization/mvlBinaryStream.h"
 #include "mvlCore/system/serialization/mvlByteStream.h"
+#include "mvlCore/system/serialization/mvlStreamTraits.h"
+#include "mvlCore/system/serialization/mvlXMLStream.h"
 
 // ---- system/dataItem and system/xml ----
 #include "mvlCore/system/dataItem/mvlAbstractDataFileParser.h"

@@ -2,6 +2,8 @@
 // the older vector layout, unknown elements, includes), rejected documents (returned, target
 // destructible, nothing leaked), and one object graph written and read back through both the
 // binary and the XML stream.
+#include "mvlCore/system/serialization/mvlXMLStream.h"
+
 #include "mvlCore/math/types/mvlQuaternion.h"
 #include "mvlCore/math/types/mvlVector2.h"
 #include "mvlCore/math/types/mvlVector3.h"
@@ -9,15 +11,14 @@
 #include "mvlCore/system/dataItem/mvlDataItem.h"
 #include "mvlCore/system/inspection/mvlAttribute.h"
 #include "mvlCore/system/inspection/mvlReflectedClass.h"
+#include "mvlCore/system/log/mvlLogger.h"
 #include "mvlCore/system/memory/mvlMemoryAllocator.h"
 #include "mvlCore/system/serialization/mvlBinaryStream.h"
-#include "mvlCore/system/serialization/mvlXMLStream.h"
 #include "mvlCore/system/xml/mvlXMLDataFileParser.h"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <sstream>
@@ -38,7 +39,28 @@ using mvl::Vector3;
 using mvl::XMLDataFileParser;
 using mvl::XMLStream;
 
-std::string str(const MvlString& s) { return std::string(s.c_str(), s.length()); }
+std::string str(const MvlString& s)
+{
+    return std::string(s.c_str(), s.length());
+}
+
+// Collects the log's messages while it exists.
+struct LogCapture : mvl::ILogger
+{
+    std::vector<std::string> messages;
+    void trace(mvl::Log::Module, mvl::Log::Severity, const char* message, const char*, int,
+               const char*) override
+    {
+        messages.push_back(message);
+    }
+    size_t count(const std::string& text) const
+    {
+        size_t n = 0;
+        for (const std::string& message : messages)
+            n += message.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+};
 
 // ---- the classes of the documents ----
 
@@ -185,8 +207,7 @@ struct Graph
     Node* _root = nullptr;
     Vector3* _anchor = nullptr;
 };
-MVL_DEFINE_RTTI(Graph, "mvl::Graph", "7e57a001-0000-4000-8000-000000000005",
-                &Graph::addAttributes)
+MVL_DEFINE_RTTI(Graph, "mvl::Graph", "7e57a001-0000-4000-8000-000000000005", &Graph::addAttributes)
 void Graph::addAttributes()
 {
     // clang-format off
@@ -351,9 +372,12 @@ TEST_F(XMLStreamTest, UnknownElementsAreSkippedAndMissingOnesKeepTheirValues)
                            "</morvelObject></XMLSerialization>";
     P r;
     r._value = 42;
+    LogCapture log;
     ASSERT_TRUE(readText(document, r));
     EXPECT_EQ(str(r._name), "n");
     EXPECT_EQ(r._value, 42);
+    // Reported once, although both passes visit the element.
+    EXPECT_EQ(log.count("Attribute named retired unexpected on node morvelObject"), 1u);
 }
 
 TEST_F(XMLStreamTest, ObjectsAreChosenByTypeName)
@@ -495,9 +519,11 @@ TEST_F(XMLStreamTest, DamagedDocumentsAreRejectedWithoutLeaks)
          "an object of type mvl::Leaf is read where mvl::Node is declared"},
         {"pointer to an object of another class",
          "<leaves><element index=\"0\" pointerID=\"9\"/></leaves><next pointerID=\"9\"/>",
+         "object 9 is not a mvl::Node"},
+        {"pointer to an object of another class read later",
+         "<next pointerID=\"9\"/><leaves><element index=\"0\" pointerID=\"9\"/></leaves>",
          "object 9 of type mvl::Leaf is referred to as mvl::Node"},
-        {"pointer to a temporary",
-         "<main pointerID=\"4\"/><other pointerID=\"4\"/>", "temporary"},
+        {"pointer to a temporary", "<main pointerID=\"4\"/><other pointerID=\"4\"/>", "temporary"},
         {"repeated map key",
          "<groups><element><element index=\"0\" value=\"k\"/><element index=\"1\"/></element>"
          "<element><element index=\"0\" value=\"k\"/><element index=\"1\"/></element></groups>",
@@ -528,14 +554,17 @@ TEST_F(XMLStreamTest, DamagedDocumentsAreRejectedWithoutLeaks)
 
 TEST_F(XMLStreamTest, UnregisteredTypeNamesLeaveThePointerNull)
 {
-    const char* document = "<XMLSerialization><morvelObject typeName=\"mvl::Node\">"
-                           "<next pointerID=\"3\" typeName=\"mvl::Retired\"><id value=\"1\"/></next>"
-                           "<id value=\"4\"/>"
-                           "</morvelObject></XMLSerialization>";
+    const char* document =
+        "<XMLSerialization><morvelObject typeName=\"mvl::Node\">"
+        "<next pointerID=\"3\" typeName=\"mvl::Retired\"><id value=\"1\"/></next>"
+        "<id value=\"4\"/>"
+        "</morvelObject></XMLSerialization>";
     Node n;
+    LogCapture log;
     ASSERT_TRUE(readText(document, n));
     EXPECT_EQ(n._next, nullptr);
     EXPECT_EQ(n._id, 4);
+    EXPECT_EQ(log.count("mvl::Retired is not a registered inspectable type"), 1u);
 }
 
 // ---- one graph through both streams ----
@@ -632,7 +661,8 @@ std::map<const Node*, int> indexOf(const Graph& g)
     return index;
 }
 
-template <typename Container> std::vector<int> mapped(const Container& c, std::map<const Node*, int>& index)
+template <typename Container>
+std::vector<int> mapped(const Container& c, std::map<const Node*, int>& index)
 {
     std::vector<int> out;
     for (const Node* n : c)

@@ -5,20 +5,22 @@
 #include "mvlCore/system/debug/mvlAssert.h"
 #include "mvlCore/system/inspection/mvlAbstractAttributeT.h"
 #include "mvlCore/system/log/mvlLog.h"
-#include "mvlCore/system/serialization/mvlReadObjectTablePrivate.h"
+#include "mvlCore/system/serialization/mvlObjectStreamPrivate.h"
 #include "mvlCore/system/xml/mvlXMLDataFileParser.h"
 
 #include <cstdarg>
 #include <cstring>
 #include <exception>
-#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace mvl
 {
 
-using serialization::NumberedObject;
-using serialization::ReadObjectTable;
+using streamDetail::NumberedObject;
+using streamDetail::NumberSlot;
+using streamDetail::ObjectKind;
 
 namespace
 {
@@ -26,7 +28,7 @@ namespace
 /// Deepest nesting of elements a read follows. Documents read from files nest at most
 /// XMLDataFileParser::kMaxElementDepth; trees built by hand could otherwise nest until the stack
 /// ends.
-constexpr int kMaxReadDepth = 2000;
+constexpr int kMaxReadDepth = 1000;
 
 // Packs every attribute of record (bases first) into item, one child element each in the second
 // pass; the first pass only follows objects and pointers.
@@ -54,19 +56,26 @@ void packAttributes(XMLStream& stream, const RTTI& record, DataItem& item, const
 
 const char* XMLStream::dimensionName[4] = {"x", "y", "z", "w"};
 
-void XMLStream::init() { dimensionName[3] = "w"; }
+void XMLStream::init()
+{
+    dimensionName[3] = "w";
+}
 
 struct XMLStream::State
 {
-    // Writer: object numbers by address (null is 0) and the pointees not written yet.
-    std::unordered_map<const void*, uint32_t> numbers;
-    std::unordered_set<const void*> pending;
+    // Writer: numbers by address (null is 0), with the pending mark of pointees not written yet.
+    streamDetail::PointerNumberTable numbers;
 
     // Reader.
-    ReadObjectTable objects;
+    streamDetail::NumberedObjectTable objects;
+    std::vector<std::pair<uint32_t, const RTTI*>> extraRequirements;
+    std::vector<uint32_t> requiredThisCycle;
+    std::vector<uint32_t> createdThisCycle;
+    streamDetail::TemporaryQueue temporaries;
     /// Pointer elements whose content the first pass read: the second pass reads the same ones.
     std::unordered_set<const DataItem*> contentRead;
     int depth = 0;
+    uint32_t cycle = 0;
     bool cycleInFirstPass = false;
     bool reported = false;
 
@@ -74,23 +83,93 @@ struct XMLStream::State
     const RTTI* cachedRecord = nullptr;
     const IRTTICreator* cachedCreator = nullptr;
 
+    /// Number of an address, given when it has none yet (null is 0).
     uint32_t numberOf(const void* address)
     {
         if (address == nullptr)
             return 0;
-        auto found = numbers.find(address);
-        if (found != numbers.end())
-            return found->second;
-        // The number is the entry count of the map, the null entry included.
-        uint32_t number = static_cast<uint32_t>(numbers.size() + 1);
-        numbers.emplace(address, number);
-        return number;
+        bool inserted = false;
+        NumberSlot& slot = numbers.insert(address, inserted);
+        if (inserted)
+            slot.number = numbers.nextNumber() - 1;
+        return slot.number;
     }
 
-    void resetReader(bool deleteMade)
+    /// A stand-in made by this read can still be replaced by the object read by value, unless
+    /// its own content is being read.
+    bool replaceable(const NumberedObject& entry) const
     {
-        objects.discardCycle(deleteMade);
+        return entry.kind == ObjectKind::Provisional && entry.cycle == cycle && !entry.reading;
+    }
+
+    /// Notes that a pointer element declared record for number. False when the object registered
+    /// there can no longer change and is not a record.
+    bool require(uint32_t number, const RTTI& record)
+    {
+        NumberedObject& entry = objects.at(number);
+        bool settled =
+            entry.object != nullptr && !replaceable(entry) && entry.kind != ObjectKind::Temporary;
+        if (settled)
+            return entry.record->isDerivedFrom(record);
+        // Checked once the first pass has seen everything.
+        if (entry.required == nullptr)
+        {
+            entry.required = &record;
+            requiredThisCycle.push_back(number);
+        }
+        else if (entry.required != &record)
+        {
+            extraRequirements.emplace_back(number, &record);
+        }
+        return true;
+    }
+
+    /// Registers an object read by value. A number that already names another object keeps it,
+    /// unless that is a stand-in made for a pointer, which is deleted and replaced: pointers to
+    /// the number then mean the object read by value (an object and its first member share an
+    /// address, so the writer gives both one number; the outer one is registered first).
+    void registerByValue(uint32_t number, void* object, const RTTI& record, bool temporary)
+    {
+        NumberedObject& entry = objects.at(number);
+        if (entry.object == object)
+            return;
+        if (entry.object != nullptr)
+        {
+            if (!replaceable(entry))
+                return;
+            streamDetail::destroyMade(entry);
+        }
+        entry.object = object;
+        entry.record = &record;
+        entry.cycle = cycle;
+        entry.kind = temporary ? ObjectKind::Temporary : ObjectKind::ByValue;
+        entry.filled = true;
+        entry.reading = false;
+        entry.handedOut = false;
+    }
+
+    /// Deletes the temporaries and the objects this read made that no pointer received (in a
+    /// first pass none has), then forgets every number.
+    void discardCycle()
+    {
+        temporaries.clear();
+        for (uint32_t number : createdThisCycle)
+        {
+            NumberedObject& entry = objects[number];
+            if (entry.kind == ObjectKind::Provisional && entry.cycle == cycle &&
+                entry.object != nullptr && !entry.handedOut)
+                streamDetail::destroyMade(entry);
+        }
+        objects.reset();
+        extraRequirements.clear();
+        requiredThisCycle.clear();
+        createdThisCycle.clear();
         contentRead.clear();
+    }
+
+    void resetReader()
+    {
+        discardCycle();
         depth = 0;
         cycleInFirstPass = false;
         reported = false;
@@ -103,8 +182,8 @@ XMLStream::XMLStream() : _root("XMLSerialization"), _state(new State) {}
 
 XMLStream::~XMLStream()
 {
-    // A read whose second pass never ran made objects that nothing adopted.
-    _state->resetReader(true);
+    // Objects a read made and no pointer received have no other owner.
+    _state->resetReader();
     delete _state;
 }
 
@@ -112,8 +191,7 @@ void XMLStream::clear()
 {
     _firstPass = true;
     _state->numbers.clear();
-    _state->pending.clear();
-    _state->resetReader(true);
+    _state->resetReader();
     _failed = false;
     _temporaryDepth = 0;
 }
@@ -142,18 +220,15 @@ void XMLStream::writeObjectElement(const RTTI& record, DataItem& item, const voi
                                    bool removePending)
 {
     State& s = *_state;
-    uint32_t number = s.numberOf(object);
-    if (_firstPass)
-    {
-        if (removePending)
-            s.pending.erase(object);
-    }
-    else
-    {
-        s.pending.erase(object);
-        if (!item.hasAttribute("pointerID"))
-            item.addAttribute("pointerID", number);
-    }
+    bool inserted = false;
+    NumberSlot& slot = s.numbers.insert(object, inserted);
+    if (inserted)
+        slot.number = s.numbers.nextNumber() - 1;
+    uint32_t number = slot.number;
+    if (!_firstPass || removePending)
+        slot.pending = 0;
+    if (!_firstPass && !item.hasAttribute("pointerID"))
+        item.addAttribute("pointerID", number);
     packAttributes(*this, record, item, object);
 }
 
@@ -162,16 +237,29 @@ void XMLStream::writePointerElement(const RTTI& record, DataItem& item, const vo
     State& s = *_state;
     if (_firstPass)
     {
-        if (pointer == nullptr || s.numbers.count(pointer) != 0)
+        if (pointer == nullptr)
             return;
-        s.numberOf(pointer);
-        s.pending.insert(pointer);
+        bool inserted = false;
+        NumberSlot& slot = s.numbers.insert(pointer, inserted);
+        if (!inserted)
+            return;
+        slot.number = s.numbers.nextNumber() - 1;
+        slot.pending = s.numbers.pendingMark(record);
         packAttributes(*this, record, item, pointer);
         return;
     }
-    item.addAttribute("pointerID", s.numberOf(pointer));
+    if (pointer == nullptr)
+    {
+        item.addAttribute("pointerID", 0u);
+        return;
+    }
+    bool inserted = false;
+    NumberSlot& slot = s.numbers.insert(pointer, inserted);
+    if (inserted) // the graph changed between the passes; keep the numbers unique anyway
+        slot.number = s.numbers.nextNumber() - 1;
+    item.addAttribute("pointerID", slot.number);
     // The pointee is written here, at its first reference, unless it was written already.
-    if (pointer != nullptr && s.pending.count(pointer) != 0)
+    if (slot.pending != 0)
         writeObjectElement(record, item, pointer, false);
 }
 
@@ -181,10 +269,21 @@ void XMLStream::writeMathPointer(DataItem& item, const float* value, BuiltinType
     (void)type;
     if (_firstPass)
         return;
-    State& s = *_state;
-    if (value != nullptr && s.numbers.count(value) == 0)
-        writeComponents(item, value, floats);
-    item.addAttribute("pointerID", s.numberOf(value));
+    uint32_t number = 0;
+    if (value != nullptr)
+    {
+        bool inserted = false;
+        NumberSlot& slot = _state->numbers.insert(value, inserted);
+        if (inserted)
+        {
+            slot.number = _state->numbers.nextNumber() - 1;
+            number = slot.number;
+            writeComponents(item, value, floats);
+        }
+        else
+            number = slot.number;
+    }
+    item.addAttribute("pointerID", number);
 }
 
 void XMLStream::writeComponents(DataItem& item, const float* components, unsigned int count)
@@ -212,7 +311,9 @@ bool XMLStream::enterRead()
         {
             // A new read: the previous one (if any) ended.
             s.cycleInFirstPass = true;
-            s.objects.beginCycle();
+            ++s.cycle;
+            s.requiredThisCycle.clear();
+            s.createdThisCycle.clear();
             s.contentRead.clear();
             s.reported = false;
             _failed = false;
@@ -221,21 +322,8 @@ bool XMLStream::enterRead()
     else if (s.cycleInFirstPass)
     {
         s.cycleInFirstPass = false;
-        uint32_t number = 0;
-        const RTTI* required = nullptr;
-        switch (s.objects.validate(number, required))
-        {
-        case ReadObjectTable::Fault::None:
-            break;
-        case ReadObjectTable::Fault::Temporary:
-            reject("!isTemporary(pointerID)",
-                   "object %u is a temporary value and cannot be pointed to", number);
-            break;
-        case ReadObjectTable::Fault::WrongClass:
-            reject("record->isDerivedFrom(required)", "object %u of type %s is referred to as %s",
-                   number, s.objects.find(number)->record->_typeName, required->_typeName);
-            break;
-        }
+        if (!_failed)
+            validateFirstPass();
     }
     return !_failed;
 }
@@ -245,11 +333,40 @@ void XMLStream::leaveRead()
     State& s = *_state;
     if (--s.depth != 0 || !_failed)
         return;
-    // Objects the read made and no pointer received are deleted; those a pointer received in
-    // the second pass belong to their owners.
-    s.objects.discardCycle(true);
-    s.contentRead.clear();
+    // The read is over; what it made and no pointer received goes, and the next first-pass read
+    // starts a new one.
+    s.discardCycle();
     s.cycleInFirstPass = false;
+}
+
+void XMLStream::validateFirstPass()
+{
+    State& s = *_state;
+    auto check = [&](uint32_t number, const RTTI* required) -> bool
+    {
+        const NumberedObject& entry = s.objects[number];
+        if (entry.object == nullptr)
+            return true; // resolves to null
+        if (entry.kind == ObjectKind::Temporary)
+            return reject("!isTemporary(pointerID)",
+                          "object %u is a temporary value and cannot be pointed to", number);
+        if (!entry.record->isDerivedFrom(*required))
+            return reject("record->isDerivedFrom(required)",
+                          "object %u of type %s is referred to as %s", number,
+                          entry.record->_typeName, required->_typeName);
+        return true;
+    };
+    for (uint32_t number : s.requiredThisCycle)
+        if (!check(number, s.objects[number].required))
+            return;
+    for (const auto& requirement : s.extraRequirements)
+        if (!check(requirement.first, requirement.second))
+            return;
+    // Checked: these objects cannot change any more (later reads cannot replace them).
+    for (uint32_t number : s.requiredThisCycle)
+        s.objects[number].required = nullptr;
+    s.requiredThisCycle.clear();
+    s.extraRequirements.clear();
 }
 
 const DataItem* XMLStream::findObjectElement(const DataItem& parent, const RTTI& record) const
@@ -293,7 +410,7 @@ bool XMLStream::readObjectBody(const RTTI& record, const DataItem& item, void* o
         // the object registered first (an object and its first member share an address, so the
         // writer gives both one number).
         if (number != 0)
-            _state->objects.registerByValue(number, object, record, _temporaryDepth > 0);
+            _state->registerByValue(number, object, record, _temporaryDepth > 0);
     }
     for (unsigned int i = 0, count = item.getChildrenCount(); i < count; ++i)
     {
@@ -350,7 +467,9 @@ bool XMLStream::readPointerBody(const RTTI& record, const DataItem& item, void*&
         return true;
     }
 
-    s.objects.require(number, record);
+    if (!s.require(number, record))
+        return reject("record->isDerivedFrom(required)", "object %u is not a %s", number,
+                      record._typeName);
     if (s.objects.find(number) != nullptr)
         return true;
 
@@ -377,14 +496,20 @@ bool XMLStream::readPointerBody(const RTTI& record, const DataItem& item, void*&
 
     void* instance = s.cachedCreator->create();
     bool hasContent = item.getChildrenCount() != 0;
-    s.objects.registerProvisional(number, instance, *made, *s.cachedCreator, hasContent);
+    NumberedObject& entry = s.objects.at(number);
+    entry.object = instance;
+    entry.record = made;
+    entry.cycle = s.cycle;
+    entry.kind = ObjectKind::Provisional;
+    entry.filled = hasContent;
+    entry.reading = hasContent;
+    entry.handedOut = false;
+    s.createdThisCycle.push_back(number);
     if (!hasContent)
         return true;
     s.contentRead.insert(&item);
-    s.objects.at(number).reading = true;
     bool ok = readObjectBody(record, item, instance);
-    if (NumberedObject* entry = s.objects.find(number))
-        entry->reading = false;
+    s.objects[number].reading = false; // the table may have grown meanwhile
     return ok;
 }
 
@@ -424,12 +549,22 @@ bool XMLStream::readMathPointerBody(const DataItem& item, void*& value, BuiltinT
         return true;
     }
 
-    s.objects.require(number, *record);
+    if (!s.require(number, *record))
+        return reject("record->isDerivedFrom(required)", "object %u is not a %s", number,
+                      record->_typeName);
     if (s.objects.find(number) != nullptr)
         return true;
-    const IRTTICreator& creator = serialization::mathValueCreator(type);
+    const IRTTICreator& creator = streamDetail::mathCreator(type);
     void* made = creator.create();
-    s.objects.registerProvisional(number, made, *record, creator, true);
+    NumberedObject& entry = s.objects.at(number);
+    entry.object = made;
+    entry.record = record;
+    entry.cycle = s.cycle;
+    entry.kind = ObjectKind::Provisional;
+    entry.filled = true;
+    entry.reading = false;
+    entry.handedOut = false;
+    s.createdThisCycle.push_back(number);
     readComponents(item, static_cast<float*>(made), floats);
     return true;
 }
@@ -470,12 +605,11 @@ bool XMLStream::entryIndex(const DataItem& entry, unsigned int position, size_t 
     index = entry.getAttribute<unsigned int>("index", position);
     if (index < size)
         return true;
-    return reject("index < array.size()", "element index %u outside an array of %u entries",
-                  index, static_cast<unsigned int>(size));
+    return reject("index < array.size()", "element index %u outside an array of %u entries", index,
+                  static_cast<unsigned int>(size));
 }
 
-bool XMLStream::pairChildren(const DataItem& item, const DataItem*& first,
-                             const DataItem*& second)
+bool XMLStream::pairChildren(const DataItem& item, const DataItem*& first, const DataItem*& second)
 {
     unsigned int count = item.getChildrenCount();
     if (count < 1)
@@ -495,12 +629,12 @@ bool XMLStream::pairChildren(const DataItem& item, const DataItem*& first,
 
 void XMLStream::pushTemporary(void* value, TemporaryDestroyer destroy)
 {
-    _state->objects.pushTemporary(value, destroy);
+    _state->temporaries.push(value, destroy);
 }
 
 void* XMLStream::popTemporary(TemporaryDestroyer destroy)
 {
-    void* value = _state->objects.popTemporary(destroy);
+    void* value = _state->temporaries.pop(destroy);
     if (value == nullptr)
         reject("temporaries.front() made by this type",
                "the second pass reads other values than the first");

@@ -11,6 +11,7 @@
 #include "mvlCore/system/containers/mvlMap.h"
 #include "mvlCore/system/dataItem/mvlDataItem.h"
 #include "mvlCore/system/inspection/mvlRTTI.h"
+#include "mvlCore/system/serialization/mvlStreamTraits.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -212,8 +213,7 @@ public:
     /// Math-value pointer elements; type names the value type, floats its components.
     void writeMathPointer(DataItem& item, const float* value, BuiltinType type,
                           unsigned int floats);
-    bool readMathPointer(const DataItem& item, void*& value, BuiltinType type,
-                         unsigned int floats);
+    bool readMathPointer(const DataItem& item, void*& value, BuiltinType type, unsigned int floats);
     /// Vector components as attributes x, y (, z (, w)); read from them, or from children of
     /// those names holding "value" (the older layout).
     void writeComponents(DataItem& item, const float* components, unsigned int count);
@@ -222,8 +222,7 @@ public:
     bool readString(const DataItem& item, MvlString& value);
     /// Position of an "element" child: its "index" attribute, else its position; an index at or
     /// past size rejects the read (false).
-    bool entryIndex(const DataItem& entry, unsigned int position, size_t size,
-                    unsigned int& index);
+    bool entryIndex(const DataItem& entry, unsigned int position, size_t size, unsigned int& index);
     /// The two children of a pair element, ordered key (index 0) first; a missing one rejects.
     bool pairChildren(const DataItem& item, const DataItem*& first, const DataItem*& second);
     /// Rejects the read: reports the message (the first of a read only) and fails it.
@@ -270,6 +269,7 @@ private:
     const DataItem* findObjectElement(const DataItem& parent, const RTTI& record) const;
     bool enterRead();
     void leaveRead();
+    void validateFirstPass();
     bool readObjectBody(const RTTI& record, const DataItem& item, void* object);
     bool readPointerBody(const RTTI& record, const DataItem& item, void*& object);
     bool readMathPointerBody(const DataItem& item, void*& value, BuiltinType type,
@@ -285,58 +285,27 @@ private:
 namespace xmlDetail
 {
 
-template <typename T, typename = void> struct IsReflected : std::false_type
-{
-};
-template <typename T>
-struct IsReflected<T, std::void_t<decltype(T::getClassRTTI())>> : std::true_type
-{
-};
-
-template <typename T> struct MathValue
-{
-    static constexpr bool value = false;
-};
-template <> struct MathValue<Vector2>
-{
-    static constexpr bool value = true;
-    static constexpr unsigned int floats = 2;
-    static constexpr BuiltinType type = BuiltinType::Vector2;
-};
-template <> struct MathValue<Vector3>
-{
-    static constexpr bool value = true;
-    static constexpr unsigned int floats = 3;
-    static constexpr BuiltinType type = BuiltinType::Vector3;
-};
-template <> struct MathValue<Vector4>
-{
-    static constexpr bool value = true;
-    static constexpr unsigned int floats = 4;
-    static constexpr BuiltinType type = BuiltinType::Vector4;
-};
-template <> struct MathValue<Quaternion>
-{
-    static constexpr bool value = true;
-    static constexpr unsigned int floats = 4;
-    static constexpr BuiltinType type = BuiltinType::Quaternion;
-};
-
 /// Scalars written as a "value" attribute in the data-item text form.
 template <typename T>
 constexpr bool kScalar = std::is_same<T, bool>::value || std::is_same<T, int>::value ||
                          std::is_same<T, unsigned int>::value || std::is_same<T, float>::value;
 
 /// The first component of a math value (its floats follow contiguously).
-template <typename T> const float* components(const T& value) { return &value.x; }
-template <typename T> float* components(T& value) { return &value.x; }
+template <typename T> const float* components(const T& value)
+{
+    return &value.x;
+}
+template <typename T> float* components(T& value)
+{
+    return &value.x;
+}
 
 } // namespace xmlDetail
 
 /// Reflected class held by value: the element is the object element.
 template <typename T, typename Enable> struct XMLCodec
 {
-    static_assert(xmlDetail::IsReflected<T>::value,
+    static_assert(streamDetail::IsReflected<T>::value,
                   "this member type has no XML form (not a reflected class)");
     static constexpr bool kWritesInFirstPass = true;
     static void write(XMLStream& stream, DataItem& item, const T& value)
@@ -382,10 +351,10 @@ template <> struct XMLCodec<MvlString>
 };
 
 /// Vector2/3/4, Quaternion: attributes "x", "y" (, "z" (, "w")).
-template <typename T> struct XMLCodec<T, std::enable_if_t<xmlDetail::MathValue<T>::value>>
+template <typename T> struct XMLCodec<T, std::enable_if_t<streamDetail::MathValue<T>::value>>
 {
     static constexpr bool kWritesInFirstPass = false;
-    static constexpr unsigned int kFloats = xmlDetail::MathValue<T>::floats;
+    static constexpr unsigned int kFloats = streamDetail::MathValue<T>::floats;
     static void write(XMLStream& stream, DataItem& item, const T& value)
     {
         if (!stream._firstPass)
@@ -401,7 +370,7 @@ template <typename T> struct XMLCodec<T, std::enable_if_t<xmlDetail::MathValue<T
 /// X* and const X* of a reflected class: the element is the pointer element. Reading sets the
 /// pointer in the second pass only.
 template <typename T>
-struct XMLCodec<T*, std::enable_if_t<!xmlDetail::MathValue<std::remove_cv_t<T>>::value>>
+struct XMLCodec<T*, std::enable_if_t<!streamDetail::MathValue<std::remove_cv_t<T>>::value>>
 {
     static constexpr bool kWritesInFirstPass = true;
     static void write(XMLStream& stream, DataItem& item, T* const& value)
@@ -416,21 +385,21 @@ struct XMLCodec<T*, std::enable_if_t<!xmlDetail::MathValue<std::remove_cv_t<T>>:
 
 /// Vector2* … Quaternion*: "pointerID", and the components at the first reference.
 template <typename T>
-struct XMLCodec<T*, std::enable_if_t<xmlDetail::MathValue<std::remove_cv_t<T>>::value>>
+struct XMLCodec<T*, std::enable_if_t<streamDetail::MathValue<std::remove_cv_t<T>>::value>>
 {
     using Value = std::remove_cv_t<T>;
     static constexpr bool kWritesInFirstPass = false;
     static void write(XMLStream& stream, DataItem& item, T* const& value)
     {
         stream.writeMathPointer(item, value != nullptr ? xmlDetail::components(*value) : nullptr,
-                                xmlDetail::MathValue<Value>::type,
-                                xmlDetail::MathValue<Value>::floats);
+                                streamDetail::MathValue<Value>::type,
+                                streamDetail::MathValue<Value>::floats);
     }
     static bool read(XMLStream& stream, const DataItem& item, T*& value)
     {
         void* resolved = nullptr;
-        if (!stream.readMathPointer(item, resolved, xmlDetail::MathValue<Value>::type,
-                                    xmlDetail::MathValue<Value>::floats))
+        if (!stream.readMathPointer(item, resolved, streamDetail::MathValue<Value>::type,
+                                    streamDetail::MathValue<Value>::floats))
             return false;
         if (!stream._firstPass)
             value = static_cast<Value*>(resolved);
