@@ -1,10 +1,13 @@
 // Planar shapes: segments, boxes, circles, triangles and convex polygons.
 #include "mvlCore/math/geometry2/mvlGeometry2.h"
+#include "mvlCore/system/log/mvlLog.h"
+#include "mvlCore/system/log/mvlLogger.h"
 #include "mvlGeometry2TestHelpers.h"
 
 #include <cmath>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace mvl;
 using mvltest::ScriptedGenerator;
@@ -46,7 +49,17 @@ TEST(Box2Test, DefaultsCornersAndStrictContainment)
     EXPECT_EQ(unit.getWidth(), 1.0f);
     EXPECT_EQ(unit.getCos(), 1.0f);
     EXPECT_EQ(unit.getVertex(Quadrant::UV), Vector2(1, 1));
-    EXPECT_EQ(unit.getVertex(static_cast<Quadrant::Value>(7)), Vector2(0, 0));
+    {
+        // An unknown corner is reported through the log and gives the origin.
+        std::string logged;
+        mvl::allocateLog();
+        mvl::setLogCallback([](const char* text, void* sink)
+                            { *static_cast<std::string*>(sink) += text; },
+                            &logged);
+        EXPECT_EQ(unit.getVertex(static_cast<Quadrant::Value>(7)), Vector2(0, 0));
+        mvl::deallocateLog();
+        EXPECT_NE(logged.find("7 is an unknown quadrant."), std::string::npos) << logged;
+    }
     EXPECT_FALSE(contains(unit, Vector2(1, 0.5f), 0));
     EXPECT_TRUE(contains(unit, Vector2(1, 0.5f), 0.01f));
     EXPECT_TRUE(contains(unit, Vector2(0.5f, 0.5f), 0));

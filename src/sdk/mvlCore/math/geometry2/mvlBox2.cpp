@@ -1,6 +1,8 @@
 // Box2 corners.
 #include "mvlCore/math/geometry2/mvlBox2.h"
 
+#include "mvlCore/system/log/mvlLog.h"
+
 namespace mvl
 {
 
@@ -17,7 +19,7 @@ Vector2 Box2::getVertex(Quadrant::Value quadrant) const
     case Quadrant::V:
         return _translation + getVVector();
     }
-    // TODO(log): error (Core) "<quadrant> is an unknown quadrant." once the log exists.
+    MVL_LOG_ERROR(static_cast<int>(quadrant) << " is an unknown quadrant.");
     return Vector2(0.0f, 0.0f);
 }
 
