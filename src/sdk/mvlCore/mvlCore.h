@@ -69,8 +69,13 @@
 // ---- system/serialization ----
 #include "mvlCore/system/serialization/mvlBinaryStream.h"
 #include "mvlCore/system/serialization/mvlByteStream.h"
+#include "mvlCore/system/serialization/mvlStreamTraits.h"
+#include "mvlCore/system/serialization/mvlXMLStream.h"
 
 // ---- system/dataItem and system/xml ----
+#include "mvlCore/system/dataItem/mvlAbstractDataFileParser.h"
+#include "mvlCore/system/dataItem/mvlDataItem.h"
+#include "mvlCore/system/xml/mvlXMLDataFileParser.h"
 
 // ---- math/types ----
 #include "mvlCore/math/types/mvlAngleUtils.h"

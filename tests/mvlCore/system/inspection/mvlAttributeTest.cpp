@@ -92,6 +92,8 @@ struct BareAttribute : mvl::AbstractAttributeT<int, Holder>
     using AbstractAttributeT::AbstractAttributeT;
     void pack(BinaryStream&, const void*) const override {}
     void unpack(BinaryStream&, void*) const override {}
+    void pack(mvl::XMLStream&, mvl::DataItem&, const void*) const override {}
+    void unpack(mvl::XMLStream&, const mvl::DataItem&, void*) const override {}
 };
 
 class AttributeTest : public ::testing::Test

@@ -12,6 +12,8 @@ namespace mvl
 {
 
 class BinaryStream;
+class DataItem;
+class XMLStream;
 
 /// One serialisable member of a reflected class. Descriptors are made inside a class's
 /// addAttributes() and copied into its record, which owns the copy. Immutable once registered,
@@ -44,6 +46,11 @@ public:
     /// Reads the member of `object` from the stream. Both passes of a read call it; damaged data
     /// is reported through the stream (BinaryStream::hasFailed).
     virtual void unpack(BinaryStream& stream, void* object) const = 0;
+    /// Writes the member of `object` into `item`, the element named after the attribute.
+    virtual void pack(XMLStream& stream, DataItem& item, const void* object) const = 0;
+    /// Reads the member of `object` from `item`. Both passes of a read call it; damaged content
+    /// is reported through the stream (XMLStream::hasFailed).
+    virtual void unpack(XMLStream& stream, const DataItem& item, void* object) const = 0;
 
     const char* getName() const { return _name; }
     int32_t getAccessKind() const { return _accessKind; }

@@ -4,6 +4,7 @@
 
 #include "mvlCore/system/inspection/mvlAbstractAttributeT.h"
 #include "mvlCore/system/serialization/mvlBinaryStream.h"
+#include "mvlCore/system/serialization/mvlXMLStream.h"
 
 #include <type_traits>
 
@@ -167,27 +168,46 @@ template <typename V> void destroyTemporary(void* value)
     delete static_cast<V*>(value);
 }
 
-/// pack/unpack of a getter/setter descriptor. Small values are read into a copy of the current
-/// value and set once, in the second pass; pointers are set once, in the second pass; values
-/// behind const references are read into a temporary that the stream keeps between the passes,
-/// then handed to the setter (which copies it) and deleted.
+/// The encodings of one stream as MethodStreaming and Attribute use them: a binary value stands
+/// alone, an XML value lives in the element of its attribute.
+struct BinaryIO
+{
+    BinaryStream& stream;
+    template <typename V> void write(const V& value) { BinaryCodec<V>::write(stream, value); }
+    template <typename V> bool read(V& value) { return BinaryCodec<V>::read(stream, value); }
+};
+
+struct XMLIO
+{
+    XMLStream& stream;
+    DataItem* out;
+    const DataItem* in;
+    template <typename V> void write(const V& value) { XMLCodec<V>::write(stream, *out, value); }
+    template <typename V> bool read(V& value) { return XMLCodec<V>::read(stream, *in, value); }
+};
+
+/// pack/unpack of a getter/setter descriptor, for either stream. Small values are read into a
+/// copy of the current value and set once, in the second pass; pointers are set once, in the
+/// second pass; values behind const references are read into a temporary that the stream keeps
+/// between the passes, then handed to the setter (which copies it) and deleted.
 template <typename T, typename O, typename Access> struct MethodStreaming
 {
-    static void pack(const Access& access, BinaryStream& stream, const O& object)
+    template <typename IO> static void pack(const Access& access, IO io, const O& object)
     {
         if constexpr (Form<T>::kind == AbstractAttribute::ConstReference)
-            BinaryCodec<typename Form<T>::Target>::write(stream, access.get(object));
+            io.template write<typename Form<T>::Target>(access.get(object));
         else
-            BinaryCodec<T>::write(stream, access.get(object));
+            io.template write<T>(access.get(object));
     }
 
-    static void unpack(const Access& access, BinaryStream& stream, O& object)
+    template <typename IO> static void unpack(const Access& access, IO io, O& object)
     {
+        auto& stream = io.stream;
         constexpr int32_t kind = Form<T>::kind;
         if constexpr (kind == AbstractAttribute::Value)
         {
             T local = access.get(object);
-            if (BinaryCodec<T>::read(stream, local) && !stream._firstPass)
+            if (io.template read<T>(local) && !stream._firstPass)
                 access.set(object, local);
         }
         else if constexpr (kind == AbstractAttribute::ConstReference)
@@ -198,7 +218,7 @@ template <typename T, typename O, typename Access> struct MethodStreaming
                 V* temporary = new V();
                 stream.pushTemporary(temporary, destroyTemporary<V>);
                 stream.beginTemporary();
-                BinaryCodec<V>::read(stream, *temporary);
+                io.template read<V>(*temporary);
                 stream.endTemporary();
                 return;
             }
@@ -206,7 +226,7 @@ template <typename T, typename O, typename Access> struct MethodStreaming
             if (temporary == nullptr)
                 return;
             stream.beginTemporary();
-            bool ok = BinaryCodec<V>::read(stream, *temporary);
+            bool ok = io.template read<V>(*temporary);
             stream.endTemporary();
             if (ok)
                 access.set(object, *temporary);
@@ -215,7 +235,7 @@ template <typename T, typename O, typename Access> struct MethodStreaming
         else
         {
             T local = nullptr;
-            if (BinaryCodec<T>::read(stream, local) && !stream._firstPass)
+            if (io.template read<T>(local) && !stream._firstPass)
                 access.set(object, local);
         }
     }
@@ -231,7 +251,7 @@ public:
     Attribute(const char* name, const RTTI* owner, Member member)
         : attributeDetail::MemberAccess<T, O>(name, owner, member)
     {
-        this->_firstPassInert = binaryDetail::IsInert<T>::value;
+        this->_firstPassInert = streamDetail::IsInert<T>::value;
     }
 
     /// Values are read straight into the member in both passes (containers are sized in the
@@ -242,21 +262,35 @@ public:
     }
     void unpack(BinaryStream& stream, void* object) const override
     {
-        O& owner = *static_cast<O*>(object);
-        if constexpr (attributeDetail::Form<T>::kind == AbstractAttribute::Value)
-        {
-            BinaryCodec<T>::read(stream, owner.*this->_member);
-        }
-        else
-        {
-            T local = nullptr;
-            if (BinaryCodec<T>::read(stream, local) && !stream._firstPass)
-                owner.*this->_member = local;
-        }
+        unpackWith(attributeDetail::BinaryIO{stream}, object);
+    }
+    void pack(XMLStream& stream, DataItem& item, const void* object) const override
+    {
+        XMLCodec<T>::write(stream, item, static_cast<const O*>(object)->*this->_member);
+    }
+    void unpack(XMLStream& stream, const DataItem& item, void* object) const override
+    {
+        unpackWith(attributeDetail::XMLIO{stream, nullptr, &item}, object);
     }
     const RTTI* getRTTI() const override
     {
         return this->descriptorRTTI(attributeDetail::kAttributeSeed);
+    }
+
+private:
+    template <typename IO> void unpackWith(IO io, void* object) const
+    {
+        O& owner = *static_cast<O*>(object);
+        if constexpr (attributeDetail::Form<T>::kind == AbstractAttribute::Value)
+        {
+            io.template read<T>(owner.*this->_member);
+        }
+        else
+        {
+            T local = nullptr;
+            if (io.template read<T>(local) && !io.stream._firstPass)
+                owner.*this->_member = local;
+        }
     }
 };
 
@@ -275,11 +309,23 @@ public:
     }
     void pack(BinaryStream& stream, const void* object) const override
     {
-        Streaming::pack(this->_calls, stream, *static_cast<const O*>(object));
+        Streaming::pack(this->_calls, attributeDetail::BinaryIO{stream},
+                        *static_cast<const O*>(object));
     }
     void unpack(BinaryStream& stream, void* object) const override
     {
-        Streaming::unpack(this->_calls, stream, *static_cast<O*>(object));
+        Streaming::unpack(this->_calls, attributeDetail::BinaryIO{stream},
+                          *static_cast<O*>(object));
+    }
+    void pack(XMLStream& stream, DataItem& item, const void* object) const override
+    {
+        Streaming::pack(this->_calls, attributeDetail::XMLIO{stream, &item, nullptr},
+                        *static_cast<const O*>(object));
+    }
+    void unpack(XMLStream& stream, const DataItem& item, void* object) const override
+    {
+        Streaming::unpack(this->_calls, attributeDetail::XMLIO{stream, nullptr, &item},
+                          *static_cast<O*>(object));
     }
     const RTTI* getRTTI() const override
     {
@@ -304,11 +350,23 @@ public:
     }
     void pack(BinaryStream& stream, const void* object) const override
     {
-        Streaming::pack(this->_calls, stream, *static_cast<const O*>(object));
+        Streaming::pack(this->_calls, attributeDetail::BinaryIO{stream},
+                        *static_cast<const O*>(object));
     }
     void unpack(BinaryStream& stream, void* object) const override
     {
-        Streaming::unpack(this->_calls, stream, *static_cast<O*>(object));
+        Streaming::unpack(this->_calls, attributeDetail::BinaryIO{stream},
+                          *static_cast<O*>(object));
+    }
+    void pack(XMLStream& stream, DataItem& item, const void* object) const override
+    {
+        Streaming::pack(this->_calls, attributeDetail::XMLIO{stream, &item, nullptr},
+                        *static_cast<const O*>(object));
+    }
+    void unpack(XMLStream& stream, const DataItem& item, void* object) const override
+    {
+        Streaming::unpack(this->_calls, attributeDetail::XMLIO{stream, nullptr, &item},
+                          *static_cast<O*>(object));
     }
     const RTTI* getRTTI() const override
     {

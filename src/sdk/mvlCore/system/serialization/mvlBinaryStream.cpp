@@ -8,7 +8,7 @@
 #include "mvlCore/math/types/mvlVector4.h"
 #include "mvlCore/system/inspection/mvlAbstractAttributeT.h"
 #include "mvlCore/system/log/mvlLog.h"
-#include "mvlCore/system/serialization/mvlBinaryStreamPrivate.h"
+#include "mvlCore/system/serialization/mvlObjectStreamPrivate.h"
 #include "mvlCore/system/utils/mvlFileDir.h"
 #include "mvlCore/system/utils/mvlString.h"
 
@@ -28,9 +28,11 @@ static_assert(offsetof(Vector4, w) == offsetof(Vector4, x) + 12, "Vector4 floats
 static_assert(offsetof(Quaternion, w) == offsetof(Quaternion, x) + 12,
               "Quaternion floats are contiguous");
 
-using binaryDetail::NumberedObject;
-using binaryDetail::NumberSlot;
-using binaryDetail::ObjectKind;
+using streamDetail::destroyMade;
+using streamDetail::mathCreator;
+using streamDetail::NumberedObject;
+using streamDetail::NumberSlot;
+using streamDetail::ObjectKind;
 
 namespace
 {
@@ -40,62 +42,19 @@ namespace
 /// and reads may run on worker threads with 1 MiB stacks.
 constexpr int kMaxReadDepth = 1000;
 
-struct Temporary
-{
-    void* value;
-    BinaryStream::TemporaryDestroyer destroy;
-};
-
-/// Creators of the math values a math-value pointer record makes.
-const IRTTICreator& mathCreator(BuiltinType type)
-{
-    static const RTTICreatorT<Vector2> vector2;
-    static const RTTICreatorT<Vector3> vector3;
-    static const RTTICreatorT<Vector4> vector4;
-    static const RTTICreatorT<Quaternion> quaternion;
-    switch (type)
-    {
-    case BuiltinType::Vector2:
-        return vector2;
-    case BuiltinType::Vector3:
-        return vector3;
-    case BuiltinType::Vector4:
-        return vector4;
-    default:
-        return quaternion;
-    }
-}
-
-/// How to delete an object the reader made.
-const IRTTICreator* creatorOf(const NumberedObject& entry)
-{
-    for (BuiltinType type : {BuiltinType::Vector2, BuiltinType::Vector3, BuiltinType::Vector4,
-                             BuiltinType::Quaternion})
-        if (entry.record == builtinRTTISlot(type))
-            return &mathCreator(type);
-    return RTTI::getCreator(entry.record->_typeID);
-}
-
-void destroyMade(const NumberedObject& entry)
-{
-    if (const IRTTICreator* creator = creatorOf(entry))
-        creator->destroy(entry.object);
-}
-
 } // namespace
 
 struct BinaryStream::State
 {
     // Writer.
-    binaryDetail::PointerNumberTable numbers;
+    streamDetail::PointerNumberTable numbers;
 
     // Reader.
-    binaryDetail::NumberedObjectTable objects;
+    streamDetail::NumberedObjectTable objects;
     std::vector<std::pair<uint32_t, const RTTI*>> extraRequirements;
     std::vector<uint32_t> requiredThisCycle;
     std::vector<uint32_t> createdThisCycle;
-    std::vector<Temporary> temporaries;
-    size_t temporaryFront = 0;
+    streamDetail::TemporaryQueue temporaries;
     int depth = 0;
     uint32_t cycle = 0;
     bool cycleInFirstPass = false;
@@ -107,6 +66,9 @@ struct BinaryStream::State
     Uuid cachedTypeID;
     const RTTI* cachedRecord = nullptr;
     const IRTTICreator* cachedCreator = nullptr;
+
+    // Object numbers are bounded by the data (checkNumber): all of them go to the array.
+    State() { objects.setDenseLimit(SIZE_MAX); }
 
     /// Notes that a pointer record declared `record` for number. Returns false when the object
     /// registered there can no longer change and is not a `record`.
@@ -133,19 +95,11 @@ struct BinaryStream::State
         return true;
     }
 
-    void deleteTemporaries()
-    {
-        for (size_t i = temporaryFront; i < temporaries.size(); ++i)
-            temporaries[i].destroy(temporaries[i].value);
-        temporaries.clear();
-        temporaryFront = 0;
-    }
-
     /// Deletes what the current cycle made and nothing has adopted yet (pointers are only set in
     /// the second pass, so during the first pass nothing has), then forgets every number.
     void discardCycle(bool deleteMade)
     {
-        deleteTemporaries();
+        temporaries.clear();
         if (deleteMade)
         {
             for (uint32_t number : createdThisCycle)
@@ -661,24 +615,14 @@ bool BinaryStream::readMathPointerBody(void*& value, BuiltinType type, unsigned 
 
 void BinaryStream::pushTemporary(void* value, TemporaryDestroyer destroy)
 {
-    _state->temporaries.push_back(Temporary{value, destroy});
+    _state->temporaries.push(value, destroy);
 }
 
 void* BinaryStream::popTemporary(TemporaryDestroyer destroy)
 {
-    State& s = *_state;
-    if (s.temporaryFront == s.temporaries.size() ||
-        s.temporaries[s.temporaryFront].destroy != destroy)
-    {
+    void* value = _state->temporaries.pop(destroy);
+    if (value == nullptr)
         reject("the second pass reads other values than the first");
-        return nullptr;
-    }
-    void* value = s.temporaries[s.temporaryFront++].value;
-    if (s.temporaryFront == s.temporaries.size())
-    {
-        s.temporaries.clear();
-        s.temporaryFront = 0;
-    }
     return value;
 }
 

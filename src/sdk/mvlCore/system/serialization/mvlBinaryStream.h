@@ -12,6 +12,7 @@
 #include "mvlCore/system/inspection/mvlRTTI.h"
 #include "mvlCore/system/inspection/mvlUuid.h"
 #include "mvlCore/system/serialization/mvlByteStream.h"
+#include "mvlCore/system/serialization/mvlStreamTraits.h"
 #include "mvlCore/system/utils/mvlString.h"
 
 #include <cstddef>
@@ -274,66 +275,6 @@ private:
 namespace binaryDetail
 {
 
-template <typename T, typename = void> struct IsReflected : std::false_type
-{
-};
-template <typename T>
-struct IsReflected<T, std::void_t<decltype(T::getClassRTTI())>> : std::true_type
-{
-};
-
-/// The math value types: their floats are stored contiguously from x.
-template <typename T> struct MathValue
-{
-    static constexpr bool value = false;
-};
-template <> struct MathValue<Vector2>
-{
-    static constexpr bool value = true;
-    static constexpr unsigned int floats = 2;
-    static constexpr BuiltinType type = BuiltinType::Vector2;
-};
-template <> struct MathValue<Vector3>
-{
-    static constexpr bool value = true;
-    static constexpr unsigned int floats = 3;
-    static constexpr BuiltinType type = BuiltinType::Vector3;
-};
-template <> struct MathValue<Vector4>
-{
-    static constexpr bool value = true;
-    static constexpr unsigned int floats = 4;
-    static constexpr BuiltinType type = BuiltinType::Vector4;
-};
-template <> struct MathValue<Quaternion>
-{
-    static constexpr bool value = true;
-    static constexpr unsigned int floats = 4;
-    static constexpr BuiltinType type = BuiltinType::Quaternion;
-};
-
-/// Values whose encoding holds no object or pointer record: writing them in the first pass (which
-/// writes nothing) has no effect, so the writer skips them there.
-template <typename T> struct IsInert
-{
-    static constexpr bool value = std::is_arithmetic<T>::value ||
-                                  std::is_same<T, MvlString>::value ||
-                                  std::is_same<T, Uuid>::value || MathValue<T>::value;
-};
-template <typename T> struct IsInert<PODArray<T>> : IsInert<T>
-{
-};
-template <typename T> struct IsInert<Array<T>> : IsInert<T>
-{
-};
-template <typename K, typename V> struct IsInert<std::pair<K, V>>
-{
-    static constexpr bool value = IsInert<K>::value && IsInert<V>::value;
-};
-template <typename K, typename V> struct IsInert<MvlMap<K, V>> : IsInert<std::pair<K, V>>
-{
-};
-
 /// Scalars stored as their raw bytes (bool has its own codec).
 template <typename T>
 constexpr bool kRawScalar = std::is_arithmetic<T>::value && !std::is_same<T, bool>::value;
@@ -343,7 +284,7 @@ constexpr bool kRawScalar = std::is_arithmetic<T>::value && !std::is_same<T, boo
 /// Reflected class held by value: an object record.
 template <typename T, typename Enable> struct BinaryCodec
 {
-    static_assert(binaryDetail::IsReflected<T>::value,
+    static_assert(streamDetail::IsReflected<T>::value,
                   "this member type has no binary encoding (not a reflected class)");
     static constexpr size_t kMinBytes = 8;
     static void write(BinaryStream& stream, const T& value) { stream.write(value, true); }
@@ -397,9 +338,9 @@ template <> struct MVL_API BinaryCodec<MvlString>
 };
 
 /// Vector2/3/4, Quaternion: 2, 3 or 4 floats from x (a Vector3 writes x, y, z only).
-template <typename T> struct BinaryCodec<T, std::enable_if_t<binaryDetail::MathValue<T>::value>>
+template <typename T> struct BinaryCodec<T, std::enable_if_t<streamDetail::MathValue<T>::value>>
 {
-    static constexpr unsigned int kFloats = binaryDetail::MathValue<T>::floats;
+    static constexpr unsigned int kFloats = streamDetail::MathValue<T>::floats;
     static constexpr size_t kMinBytes = 4 * kFloats;
     static void write(BinaryStream& stream, const T& value)
     {
@@ -414,7 +355,7 @@ template <typename T> struct BinaryCodec<T, std::enable_if_t<binaryDetail::MathV
 /// X* and const X* of a reflected class: a pointer record. Reading sets the pointer in the
 /// second pass only.
 template <typename T>
-struct BinaryCodec<T*, std::enable_if_t<!binaryDetail::MathValue<std::remove_cv_t<T>>::value>>
+struct BinaryCodec<T*, std::enable_if_t<!streamDetail::MathValue<std::remove_cv_t<T>>::value>>
 {
     static constexpr size_t kMinBytes = 4;
     static void write(BinaryStream& stream, T* const& value) { stream.write(value); }
@@ -423,20 +364,20 @@ struct BinaryCodec<T*, std::enable_if_t<!binaryDetail::MathValue<std::remove_cv_
 
 /// Vector2* … Quaternion*: a math-value pointer record.
 template <typename T>
-struct BinaryCodec<T*, std::enable_if_t<binaryDetail::MathValue<std::remove_cv_t<T>>::value>>
+struct BinaryCodec<T*, std::enable_if_t<streamDetail::MathValue<std::remove_cv_t<T>>::value>>
 {
     using Value = std::remove_cv_t<T>;
     static constexpr size_t kMinBytes = 5;
     static void write(BinaryStream& stream, T* const& value)
     {
-        stream.writeMathPointer(value, binaryDetail::MathValue<Value>::type,
-                                binaryDetail::MathValue<Value>::floats);
+        stream.writeMathPointer(value, streamDetail::MathValue<Value>::type,
+                                streamDetail::MathValue<Value>::floats);
     }
     static bool read(BinaryStream& stream, T*& value)
     {
         void* resolved = nullptr;
-        if (!stream.readMathPointer(resolved, binaryDetail::MathValue<Value>::type,
-                                    binaryDetail::MathValue<Value>::floats))
+        if (!stream.readMathPointer(resolved, streamDetail::MathValue<Value>::type,
+                                    streamDetail::MathValue<Value>::floats))
             return false;
         if (!stream._firstPass)
             value = static_cast<Value*>(resolved);

@@ -1,5 +1,6 @@
-// Tables behind BinaryStream: the writer's address → number table (which also holds the pending
-// list) and the reader's number → object table.
+// Tables behind the object streams (BinaryStream, XMLStream): the writer's address → number
+// table (which also holds the pending list), the reader's number → object table, the queue of
+// reference-accessor temporaries, and how the reader deletes what it made.
 #pragma once
 
 #include "mvlCore/system/containers/mvlContainerMemory.h"
@@ -9,10 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <unordered_map>
+#include <vector>
 
 namespace mvl
 {
-namespace binaryDetail
+namespace streamDetail
 {
 
 /// Zeroed storage for large tables. Blocks of 4 MiB and more ask for transparent huge pages:
@@ -166,9 +169,17 @@ struct NumberedObject
     ObjectKind kind;
     /// The stream read the object's own record into it (it may hold numbered sub-objects).
     bool filled;
+    /// The object's own data is being read (XML: it cannot be replaced meanwhile).
+    bool reading;
+    /// A second pass gave the object to a pointer, whose owner may have adopted it (XML: objects
+    /// not handed out are deleted when a read fails).
+    bool handedOut;
 };
 
-/// Number → object table of the reader; numbers are dense in valid data.
+/// Number → object table of the reader. Numbers are dense in binary data; XML documents may carry
+/// any number (and number the elements without one from 1000000 on): numbers below the dense
+/// limit, or close to those already seen, live in an array, the others in a hash map, so that a
+/// stray large number costs one entry and not an array that long.
 class NumberedObjectTable
 {
 public:
@@ -177,21 +188,42 @@ public:
     NumberedObjectTable& operator=(const NumberedObjectTable&) = delete;
     ~NumberedObjectTable() { free(_entries); }
 
+    /// Numbers below limit always go to the array (the binary reader bounds its numbers).
+    void setDenseLimit(size_t limit) { _denseLimit = limit; }
+
     /// The entry of a registered number, or null.
     NumberedObject* find(uint32_t number)
     {
-        if (number >= _size || _entries[number].object == nullptr)
+        if (number < _size)
+            return _entries[number].object != nullptr ? &_entries[number] : nullptr;
+        if (_sparse.empty())
             return nullptr;
-        return &_entries[number];
+        auto found = _sparse.find(number);
+        return found != _sparse.end() && found->second.object != nullptr ? &found->second : nullptr;
     }
-    /// The entry of number, added (empty) when needed.
+    /// The entry of number, added (empty) when needed. Valid until the next at().
     NumberedObject& at(uint32_t number)
     {
-        if (number >= _size)
+        if (number < _size)
+            return _entries[number];
+        if (!_sparse.empty())
+        {
+            auto found = _sparse.find(number);
+            if (found != _sparse.end())
+                return found->second;
+        }
+        if (number < _denseLimit || number < 2 * _size + 64)
+        {
             grow(static_cast<size_t>(number) + 1);
-        return _entries[number];
+            return _entries[number];
+        }
+        return _sparse.emplace(number, NumberedObject()).first->second;
     }
-    NumberedObject& operator[](uint32_t number) { return _entries[number]; }
+    /// The entry of a number met before (at() was called for it).
+    NumberedObject& operator[](uint32_t number)
+    {
+        return number < _size ? _entries[number] : _sparse.find(number)->second;
+    }
 
     /// Back to the single entry 0 → null.
     void reset()
@@ -200,6 +232,7 @@ public:
         _capacity = 64;
         _entries = static_cast<NumberedObject*>(allocateTable(_capacity * sizeof(NumberedObject)));
         _size = 1;
+        _sparse.clear();
     }
 
 private:
@@ -217,15 +250,79 @@ private:
             _entries = entries;
             _capacity = capacity;
         }
+        // Numbers between the old end and the new one may have gone to the map.
+        for (auto entry = _sparse.begin(); entry != _sparse.end();)
+        {
+            if (entry->first < size)
+            {
+                _entries[entry->first] = entry->second;
+                entry = _sparse.erase(entry);
+            }
+            else
+                ++entry;
+        }
         _size = size;
     }
 
     NumberedObject* _entries = nullptr;
     size_t _size = 0;
     size_t _capacity = 0;
+    size_t _denseLimit = 0;
+    std::unordered_map<uint32_t, NumberedObject> _sparse;
 };
 
 static_assert(std::is_trivially_copyable<NumberedObject>::value, "entries are moved as bytes");
 
-} // namespace binaryDetail
+/// Values read through reference accessors: made and queued in the first pass, handed back in
+/// the same order in the second.
+class TemporaryQueue
+{
+public:
+    using Destroyer = void (*)(void*);
+
+    TemporaryQueue() = default;
+    TemporaryQueue(const TemporaryQueue&) = delete;
+    TemporaryQueue& operator=(const TemporaryQueue&) = delete;
+    ~TemporaryQueue() { clear(); }
+
+    void push(void* value, Destroyer destroy) { _values.push_back(Temporary{value, destroy}); }
+    /// The oldest value, now owned by the caller; null when the queue is empty or its oldest
+    /// value was made by another type.
+    void* pop(Destroyer destroy)
+    {
+        if (_front == _values.size() || _values[_front].destroy != destroy)
+            return nullptr;
+        void* value = _values[_front++].value;
+        if (_front == _values.size())
+        {
+            _values.clear();
+            _front = 0;
+        }
+        return value;
+    }
+    /// Deletes the values still queued.
+    void clear()
+    {
+        for (size_t i = _front; i < _values.size(); ++i)
+            _values[i].destroy(_values[i].value);
+        _values.clear();
+        _front = 0;
+    }
+
+private:
+    struct Temporary
+    {
+        void* value;
+        Destroyer destroy;
+    };
+    std::vector<Temporary> _values;
+    size_t _front = 0;
+};
+
+/// Creator of the math values (Vector2 … Quaternion) a math-value pointer makes.
+const IRTTICreator& mathCreator(BuiltinType type);
+/// Deletes an object the reader made (a registered class or a math value).
+void destroyMade(const NumberedObject& entry);
+
+} // namespace streamDetail
 } // namespace mvl
