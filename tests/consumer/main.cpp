@@ -1,12 +1,15 @@
-// Builds against the installed headers and library, as a host does.
+// Builds against the installed headers and library, as a host does: choose the allocator, start
+// the library, use it, stop it.
 #include "mvlCore/mvlCore.h"
 
 #include <cstdio>
 
 int main()
 {
-    char text[16];
-    mvl::strcpySafe(text, sizeof(text), "installed mvlCore works");
-    std::printf("%s\n", text);
+    if (mvlUseCoreDefaultAllocator() == nullptr)
+        return 1;
+    mvlInitCore();
+    std::printf("%s\n", mvl::getCoreProductInformation().getCString());
+    mvlFinishCore();
     return 0;
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "mvlCore/mvlCoreC.h"
+#include "mvlCore/mvlCoreLifecycle.h"
 #include "mvlCore/mvlExport.h"
+#include "mvlCore/mvlProductInformation.h"
 
 // ---- system/memory ----
 #include "mvlCore/system/memory/mvlMemoryAllocator.h"
@@ -57,10 +59,23 @@
 // ---- system/time ----
 
 // ---- system/inspection ----
+#include "mvlCore/system/inspection/mvlAbstractAttributeT.h"
+#include "mvlCore/system/inspection/mvlAttribute.h"
+#include "mvlCore/system/inspection/mvlRTTI.h"
+#include "mvlCore/system/inspection/mvlRTTIAccessor.h"
+#include "mvlCore/system/inspection/mvlReflectedClass.h"
+#include "mvlCore/system/inspection/mvlUuid.h"
 
 // ---- system/serialization ----
+#include "mvlCore/system/serialization/mvlBinaryStream.h"
+#include "mvlCore/system/serialization/mvlByteStream.h"
+#include "mvlCore/system/serialization/mvlStreamTraits.h"
+#include "mvlCore/system/serialization/mvlXMLStream.h"
 
 // ---- system/dataItem and system/xml ----
+#include "mvlCore/system/dataItem/mvlAbstractDataFileParser.h"
+#include "mvlCore/system/dataItem/mvlDataItem.h"
+#include "mvlCore/system/xml/mvlXMLDataFileParser.h"
 
 // ---- math/types ----
 #include "mvlCore/math/types/mvlAngleUtils.h"
@@ -80,6 +95,18 @@
 #include "mvlCore/math/types/mvlVector4.h"
 
 // ---- math/geometry2 ----
+#include "mvlCore/math/geometry2/mvlBox2.h"
+#include "mvlCore/math/geometry2/mvlCircle2.h"
+#include "mvlCore/math/geometry2/mvlConvexPolygon2.h"
+#include "mvlCore/math/geometry2/mvlGeometry2.h"
+#include "mvlCore/math/geometry2/mvlGeometry3.h"
+#include "mvlCore/math/geometry2/mvlPlane3.h"
+#include "mvlCore/math/geometry2/mvlRay3.h"
+#include "mvlCore/math/geometry2/mvlSegment2.h"
+#include "mvlCore/math/geometry2/mvlSegment3.h"
+#include "mvlCore/math/geometry2/mvlTriangle2.h"
+#include "mvlCore/math/geometry2/mvlTriangle3.h"
+#include "mvlCore/math/geometry2/mvlVolume.h"
 
 // ---- animation ----
 

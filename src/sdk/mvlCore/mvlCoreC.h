@@ -14,6 +14,14 @@ typedef mvl::MemoryAllocator mvlMemoryAllocator;
 typedef struct mvlMemoryAllocator mvlMemoryAllocator;
 #endif
 
+/** Initialises the library (mvl::initCore): reference-counted, only the first call does work.
+    Choose the default allocator first. Call from one thread while no other thread uses the
+    library. */
+MVL_C_API void mvlInitCore(void);
+/** Releases the library (mvl::finishCore) on the call that matches the first mvlInitCore; extra
+    calls are ignored. */
+MVL_C_API void mvlFinishCore(void);
+
 /** Makes the library's own heap allocator the default allocator and returns it. Call it (or
     mvl::setDefaultAllocator) before the library is initialised. */
 MVL_C_API mvlMemoryAllocator* mvlUseCoreDefaultAllocator(void);

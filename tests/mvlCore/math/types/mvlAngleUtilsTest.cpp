@@ -87,6 +87,10 @@ TEST(AngleUtilsTest, RandomAngleSpansTheWrappedInterval)
     EXPECT_FLOAT_EQ(AngleUtils::randomAngle(half), 6.2830853f / 2);
     EXPECT_FLOAT_EQ(AngleUtils::randomAngle(half, 1.0f, 2.0f), 1.5f);
     EXPECT_FLOAT_EQ(AngleUtils::randomAngle(zero, 1.0f, 2.0f), 1.0f);
+    // Ranges crossing 0 stay between their bounds.
+    EXPECT_FLOAT_EQ(AngleUtils::randomAngle(half, -kPi, kPi), 0.0f);
+    EXPECT_FLOAT_EQ(AngleUtils::randomAngle(zero, -kPi, kPi), -kPi);
+    EXPECT_FLOAT_EQ(AngleUtils::randomAngle(half, -0.1f, 0.1f), 0.0f);
 }
 
 } // namespace

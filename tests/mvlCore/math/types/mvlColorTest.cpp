@@ -63,10 +63,7 @@ TEST(ColorTest, HslChangeMatchesTheSharedReferenceTable)
 {
     const std::string path = std::string(MVL_TEST_DATA_DIR) + "/color/hslShiftTable.csv";
     std::ifstream in(path);
-    if (!in)
-    {
-        GTEST_SKIP() << "reference table not present: " << path;
-    }
+    ASSERT_TRUE(in) << "cannot open " << path;
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(line.rfind("r,g,b,h,s,l,outR,outG,outB", 0), 0u);

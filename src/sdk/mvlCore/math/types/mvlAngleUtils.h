@@ -30,14 +30,15 @@ public:
     /// both equal and different).
     static bool approxDiff(float a, float b, float eps);
 
-    /// (getPositiveModuloValue(max) - getPositiveModuloValue(min)) * (rng.rand() * 2^-32) + min.
-    /// Rng is any generator whose rand() returns the next unsigned 32-bit draw
-    /// (RandomNumberGenerator).
+    /// (max - min) * (rng.rand() * 2^-32) + min: an angle between min and max. Rng is any
+    /// generator whose rand() returns the next unsigned 32-bit draw (RandomNumberGenerator).
+    /// The span is taken as given rather than between the bounds wrapped into [0, 2 pi): that
+    /// is the same for bounds in [0, 2 pi), while wrapping only one end of a range crossing 0
+    /// gave angles outside it, and (-pi, pi) always gave -pi.
     template <class Rng> static float randomAngle(Rng& rng, float min, float max)
     {
-        const float span = getPositiveModuloValue(max) - getPositiveModuloValue(min);
         const float unit = static_cast<float>(static_cast<uint32_t>(rng.rand())) * 2.3283064e-10f;
-        return span * unit + min;
+        return (max - min) * unit + min;
     }
     /// randomAngle(rng, 0, 6.2830853): the upper bound is 2 pi - 0.0001.
     template <class Rng> static float randomAngle(Rng& rng)

@@ -139,7 +139,7 @@ public:
 
     void push_back(const T& value)
     {
-        if (_size == _capacity)
+        if (__builtin_expect(_size == _capacity, 0))
         {
             T copy = value; // value may live in the block that grow() frees
             grow(0);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mvlCore/mvlExport.h"
+#include "mvlCore/system/inspection/mvlReflectedClass.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,10 +16,10 @@ namespace mvl
 /// pointers to one object may be copied and destroyed on several threads at once.
 class MVL_API ReferenceCounter
 {
-public:
-    // The reflection registration ("mvl::ReferenceCounter", UUID
-    // f6d44596-134b-406d-804e-3eb0e5326a0e) goes here: the static _rtti record,
-    // getClassRTTI() and the virtual getRTTI() const, declared before the destructor.
+    // Reflected as "mvl::ReferenceCounter" (f6d44596-134b-406d-804e-3eb0e5326a0e), without
+    // attributes; initCore registers it.
+    MVL_DECLARE_RTTI()
+    MVL_DECLARE_RTTI_VIRTUAL()
 
     ReferenceCounter() = default;
     ReferenceCounter(const ReferenceCounter&) {}

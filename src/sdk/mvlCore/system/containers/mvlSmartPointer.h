@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mvlCore/system/containers/mvlReferenceCounter.h"
+#include "mvlCore/system/inspection/mvlRTTI.h"
 
 #include <cstddef>
 #include <type_traits>
@@ -17,8 +18,15 @@ namespace mvl
 template <typename T> class SmartPointer
 {
 public:
-    // The reflection record (type name "mvl::SmartPointer" joined with T's, UUID combined from
-    // fa5e1ceb-a5b7-4ece-a7ac-1cb993c84838 and T's) and the virtual getRTTI() const go here.
+    /// Record of SmartPointer<T>: "mvl::SmartPointer<T's name>", identifier
+    /// fa5e1ceb-a5b7-4ece-a7ac-1cb993c84838 ⊕ T's. Looked up only, never registered by the
+    /// library, so null unless a host registered it.
+    static RTTI* getClassRTTI()
+    {
+        return rttiDetail::findComposedRTTI(rttiDetail::kSmartPointerInfo,
+                                            RTTIAccessor<T>::getClassRTTI(), nullptr);
+    }
+    virtual RTTI* getRTTI() const { return getClassRTTI(); }
 
     SmartPointer() = default;
     SmartPointer(std::nullptr_t) {}

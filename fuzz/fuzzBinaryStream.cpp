@@ -1,0 +1,175 @@
+// libFuzzer target: arbitrary bytes read as a small reflected object graph. Every input must end
+// in a successful read or a rejection, without crash, hang or leak.
+#include "mvlCore/math/types/mvlVector3.h"
+#include "mvlCore/mvlCoreLifecycle.h"
+#include "mvlCore/system/inspection/mvlAttribute.h"
+#include "mvlCore/system/inspection/mvlReflectedClass.h"
+#include "mvlCore/system/memory/mvlMemoryAllocator.h"
+#include "mvlCore/system/serialization/mvlBinaryStream.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fuzz
+{
+
+using namespace mvl;
+
+struct Item
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    MvlString _name;
+    int _value = 0;
+    Item* _next = nullptr; // not owning: the graph deletes what a read made
+    Array<int> _ids;
+};
+MVL_DEFINE_RTTI(Item, "fuzz::Item", "f0220000-0000-4000-8000-000000000001", &Item::addAttributes)
+void Item::addAttributes()
+{
+    // clang-format off
+    AttributeTable<Item>()
+        .member("name",  &Item::_name)
+        .member("value", &Item::_value)
+        .member("next",  &Item::_next)
+        .member("ids",   &Item::_ids);
+    // clang-format on
+}
+
+struct Root
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    Item* _first = nullptr;
+    Array<Item> _items;
+    Array<Item*> _refs;
+    MvlMap<MvlString, Array<Item*>> _groups;
+    PODArray<float> _values;
+    Vector3* _pivot = nullptr;
+    Item _main;
+    int _count = 0;
+
+    const Item& getMain() const { return _main; }
+    void setMain(const Item& item) { _main = item; }
+    int getCount() const { return _count; }
+    void setCount(int count) { _count = count; }
+
+    ~Root()
+    {
+        // Each object the read made once, wherever the graph refers to it.
+        std::set<Item*> made;
+        std::vector<Item*> todo;
+        auto visit = [&](Item* item)
+        {
+            bool inArray =
+                _items.size() != 0 && item >= _items.data() && item < _items.data() + _items.size();
+            if (item != nullptr && item != &_main && !inArray && made.insert(item).second)
+                todo.push_back(item);
+        };
+        visit(_first);
+        visit(_main._next);
+        for (Item* item : _refs)
+            visit(item);
+        for (auto entry = _groups.begin(); entry != _groups.end(); ++entry)
+            for (Item* item : entry->value())
+                visit(item);
+        for (Item& item : _items)
+            visit(item._next);
+        while (!todo.empty())
+        {
+            Item* item = todo.back();
+            todo.pop_back();
+            visit(item->_next);
+        }
+        for (Item* item : made)
+            delete item;
+        delete _pivot;
+    }
+};
+MVL_DEFINE_RTTI(Root, "fuzz::Root", "f0220000-0000-4000-8000-000000000002", &Root::addAttributes)
+void Root::addAttributes()
+{
+    // clang-format off
+    AttributeTable<Root>()
+        .member   ("first",  &Root::_first)
+        .member   ("items",  &Root::_items)
+        .member   ("refs",   &Root::_refs)
+        .member   ("groups", &Root::_groups)
+        .member   ("values", &Root::_values)
+        .member   ("pivot",  &Root::_pivot)
+        .accessors("main",   &Root::getMain,  &Root::setMain)
+        .accessors("count",  &Root::getCount, &Root::setCount);
+    // clang-format on
+}
+
+// Seeds: a few graphs with shared objects, cycles and every member filled.
+void writeSeeds(const char* directory)
+{
+    for (int variant = 0; variant < 4; ++variant)
+    {
+        Item loose[3];
+        Root root;
+        root._items.resize(static_cast<size_t>(variant) + 1);
+        for (size_t i = 0; i < root._items.size(); ++i)
+        {
+            root._items[i]._name = MvlString("item") + static_cast<unsigned int>(i);
+            root._items[i]._ids.push_back(static_cast<int>(i));
+        }
+        loose[0]._name = "loose";
+        loose[0]._next = &loose[1];
+        loose[1]._next = variant % 2 ? &loose[0] : &root._items[0];
+        root._first = variant > 1 ? &root._items[variant - 1] : &loose[0];
+        root._refs.push_back(&loose[1]);
+        root._refs.push_back(nullptr);
+        root._refs.push_back(&loose[2]);
+        root._groups[MvlString("g")].push_back(&loose[2]);
+        root._values.push_back(0.5f * variant);
+        Vector3 pivot(1, 2, 3);
+        root._pivot = variant == 3 ? nullptr : &pivot;
+        root._main._name = "main";
+        root._main._next = &loose[0];
+        root._count = variant;
+
+        BinaryStream stream;
+        stream.writeObject(root);
+        std::string path = std::string(directory) + "/seed" + std::to_string(variant);
+        stream.exportTo(path.c_str());
+        root._pivot = nullptr;
+        root._first = nullptr;
+        root._refs.clear();
+        root._groups.clear();
+        root._main._next = nullptr;
+        for (Item& item : root._items)
+            item._next = nullptr;
+    }
+}
+
+} // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    mvl::useCoreDefaultAllocator();
+    mvl::initCore();
+    fuzz::Item::createClassRTTI(true);
+    fuzz::Root::createClassRTTI(true);
+    // Seeds are made by running the target once with this variable naming a directory.
+    if (const char* directory = getenv("MVL_FUZZ_WRITE_SEEDS"))
+    {
+        fuzz::writeSeeds(directory);
+        exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    mvl::BinaryStream stream;
+    stream.importFrom(data != nullptr ? data : reinterpret_cast<const uint8_t*>(""), size);
+    fuzz::Root root;
+    stream.readObject(root);
+    return 0;
+}

@@ -1,0 +1,439 @@
+// The three attribute descriptor families (a member, a getter/setter pair, an indexed
+// getter/setter pair) and AttributeTable, the short form in which classes declare them.
+#pragma once
+
+#include "mvlCore/system/inspection/mvlAbstractAttributeT.h"
+#include "mvlCore/system/serialization/mvlBinaryStream.h"
+#include "mvlCore/system/serialization/mvlXMLStream.h"
+
+#include <type_traits>
+
+namespace mvl
+{
+
+namespace attributeDetail
+{
+
+// Descriptor class identifiers: seed ⊕ value type ⊕ owner, looked up only (never registered).
+inline constexpr const char kAttributeSeed[] = "2d7c0267-4f4d-428f-ac62-d29fd4af04e5";
+inline constexpr const char kAccessorsAttributeSeed[] = "b22c090f-7457-4212-8553-0b88e7a70285";
+inline constexpr const char kContainerAccessorsAttributeSeed[] =
+    "34d83975-ea9f-47f6-811a-0fb0d7025e07";
+
+/// The accessor pair of a member, per access kind.
+template <typename T, typename O, int32_t Kind = Form<T>::kind> class MemberAccess;
+
+template <typename T, typename O>
+class MemberAccess<T, O, AbstractAttribute::Value> : public AbstractAttributeT<T, O>
+{
+public:
+    using Member = T O::*;
+    MemberAccess(const char* name, const RTTI* owner, Member member)
+        : AbstractAttributeT<T, O>(name, owner), _member(member)
+    {
+    }
+    T getValue(const O& object) const override { return object.*_member; }
+    void setValue(O& object, T value) const override { object.*_member = value; }
+
+protected:
+    Member _member;
+};
+
+template <typename V, typename O>
+class MemberAccess<V*, O, AbstractAttribute::Pointer> : public AbstractAttributeT<V*, O>
+{
+public:
+    using Member = V* O::*;
+    MemberAccess(const char* name, const RTTI* owner, Member member)
+        : AbstractAttributeT<V*, O>(name, owner), _member(member)
+    {
+    }
+    V* getPointer(const O* object) const override { return object->*_member; }
+    void setPointer(O* object, V* value) const override { object->*_member = value; }
+
+protected:
+    Member _member;
+};
+
+template <typename V, typename O>
+class MemberAccess<const V*, O, AbstractAttribute::ConstPointer>
+    : public AbstractAttributeT<const V*, O>
+{
+public:
+    using Member = const V* O::*;
+    MemberAccess(const char* name, const RTTI* owner, Member member)
+        : AbstractAttributeT<const V*, O>(name, owner), _member(member)
+    {
+    }
+    const V* getConstPointer(const O& object) const override { return object.*_member; }
+    void setConstPointer(O& object, const V* value) const override { object.*_member = value; }
+
+protected:
+    Member _member;
+};
+
+/// Calls of a getter/setter pair, plain or taking a fixed index first.
+template <typename T, typename O, bool Indexed> struct MethodCalls;
+
+template <typename T, typename O> struct MethodCalls<T, O, false>
+{
+    using Getter = T (O::*)() const;
+    using Setter = void (O::*)(T);
+    Getter _getter;
+    Setter _setter;
+    T get(const O& object) const { return (object.*_getter)(); }
+    void set(O& object, T value) const { (object.*_setter)(value); }
+};
+
+template <typename T, typename O> struct MethodCalls<T, O, true>
+{
+    using Getter = T (O::*)(unsigned int) const;
+    using Setter = void (O::*)(unsigned int, T);
+    Getter _getter;
+    Setter _setter;
+    unsigned int _index;
+    T get(const O& object) const { return (object.*_getter)(_index); }
+    void set(O& object, T value) const { (object.*_setter)(_index, value); }
+};
+
+/// The accessor pair of a getter/setter descriptor, per access kind.
+template <typename T, typename O, bool Indexed, int32_t Kind = Form<T>::kind> class MethodAccess;
+
+template <typename T, typename O, bool Indexed>
+class MethodAccess<T, O, Indexed, AbstractAttribute::Value> : public AbstractAttributeT<T, O>
+{
+public:
+    MethodAccess(const char* name, const RTTI* owner, MethodCalls<T, O, Indexed> calls)
+        : AbstractAttributeT<T, O>(name, owner), _calls(calls)
+    {
+    }
+    T getValue(const O& object) const override { return _calls.get(object); }
+    void setValue(O& object, T value) const override { _calls.set(object, value); }
+
+protected:
+    MethodCalls<T, O, Indexed> _calls;
+};
+
+template <typename V, typename O, bool Indexed>
+class MethodAccess<V*, O, Indexed, AbstractAttribute::Pointer> : public AbstractAttributeT<V*, O>
+{
+public:
+    MethodAccess(const char* name, const RTTI* owner, MethodCalls<V*, O, Indexed> calls)
+        : AbstractAttributeT<V*, O>(name, owner), _calls(calls)
+    {
+    }
+    V* getPointer(const O* object) const override { return _calls.get(*object); }
+    void setPointer(O* object, V* value) const override { _calls.set(*object, value); }
+
+protected:
+    MethodCalls<V*, O, Indexed> _calls;
+};
+
+template <typename V, typename O, bool Indexed>
+class MethodAccess<const V*, O, Indexed, AbstractAttribute::ConstPointer>
+    : public AbstractAttributeT<const V*, O>
+{
+public:
+    MethodAccess(const char* name, const RTTI* owner, MethodCalls<const V*, O, Indexed> calls)
+        : AbstractAttributeT<const V*, O>(name, owner), _calls(calls)
+    {
+    }
+    const V* getConstPointer(const O& object) const override { return _calls.get(object); }
+    void setConstPointer(O& object, const V* value) const override { _calls.set(object, value); }
+
+protected:
+    MethodCalls<const V*, O, Indexed> _calls;
+};
+
+template <typename V, typename O, bool Indexed>
+class MethodAccess<const V&, O, Indexed, AbstractAttribute::ConstReference>
+    : public AbstractAttributeT<const V&, O>
+{
+public:
+    MethodAccess(const char* name, const RTTI* owner, MethodCalls<const V&, O, Indexed> calls)
+        : AbstractAttributeT<const V&, O>(name, owner), _calls(calls)
+    {
+    }
+    const V& getConstReference(const O& object) const override { return _calls.get(object); }
+    void setConstReference(O& object, const V& value) const override { _calls.set(object, value); }
+    /// Forwards to setConstReference (the indexed form's extra slot).
+    virtual void setReference(O& object, V& value) const { setConstReference(object, value); }
+
+protected:
+    MethodCalls<const V&, O, Indexed> _calls;
+};
+
+template <typename V> void destroyTemporary(void* value)
+{
+    delete static_cast<V*>(value);
+}
+
+/// The encodings of one stream as MethodStreaming and Attribute use them: a binary value stands
+/// alone, an XML value lives in the element of its attribute.
+struct BinaryIO
+{
+    BinaryStream& stream;
+    template <typename V> void write(const V& value) { BinaryCodec<V>::write(stream, value); }
+    template <typename V> bool read(V& value) { return BinaryCodec<V>::read(stream, value); }
+};
+
+struct XMLIO
+{
+    XMLStream& stream;
+    DataItem* out;
+    const DataItem* in;
+    template <typename V> void write(const V& value) { XMLCodec<V>::write(stream, *out, value); }
+    template <typename V> bool read(V& value) { return XMLCodec<V>::read(stream, *in, value); }
+};
+
+/// pack/unpack of a getter/setter descriptor, for either stream. Small values are read into a
+/// copy of the current value and set once, in the second pass; pointers are set once, in the
+/// second pass; values behind const references are read into a temporary that the stream keeps
+/// between the passes, then handed to the setter (which copies it) and deleted.
+template <typename T, typename O, typename Access> struct MethodStreaming
+{
+    template <typename IO> static void pack(const Access& access, IO io, const O& object)
+    {
+        if constexpr (Form<T>::kind == AbstractAttribute::ConstReference)
+            io.template write<typename Form<T>::Target>(access.get(object));
+        else
+            io.template write<T>(access.get(object));
+    }
+
+    template <typename IO> static void unpack(const Access& access, IO io, O& object)
+    {
+        auto& stream = io.stream;
+        constexpr int32_t kind = Form<T>::kind;
+        if constexpr (kind == AbstractAttribute::Value)
+        {
+            T local = access.get(object);
+            if (io.template read<T>(local) && !stream._firstPass)
+                access.set(object, local);
+        }
+        else if constexpr (kind == AbstractAttribute::ConstReference)
+        {
+            using V = typename Form<T>::Target;
+            if (stream._firstPass)
+            {
+                V* temporary = new V();
+                stream.pushTemporary(temporary, destroyTemporary<V>);
+                stream.beginTemporary();
+                io.template read<V>(*temporary);
+                stream.endTemporary();
+                return;
+            }
+            V* temporary = static_cast<V*>(stream.popTemporary(destroyTemporary<V>));
+            if (temporary == nullptr)
+                return;
+            stream.beginTemporary();
+            bool ok = io.template read<V>(*temporary);
+            stream.endTemporary();
+            if (ok)
+                access.set(object, *temporary);
+            delete temporary;
+        }
+        else
+        {
+            T local = nullptr;
+            if (io.template read<T>(local) && !stream._firstPass)
+                access.set(object, local);
+        }
+    }
+};
+
+} // namespace attributeDetail
+
+/// A member read and written directly. T is the member's type (V, V* or const V*).
+template <typename T, typename O> class Attribute : public attributeDetail::MemberAccess<T, O>
+{
+public:
+    using Member = T O::*;
+    Attribute(const char* name, const RTTI* owner, Member member)
+        : attributeDetail::MemberAccess<T, O>(name, owner, member)
+    {
+    }
+
+    /// Values are read straight into the member in both passes (containers are sized in the
+    /// first); pointers are stored in the second pass, once the objects they name exist.
+    void pack(BinaryStream& stream, const void* object) const override
+    {
+        BinaryCodec<T>::write(stream, static_cast<const O*>(object)->*this->_member);
+    }
+    void unpack(BinaryStream& stream, void* object) const override
+    {
+        unpackWith(attributeDetail::BinaryIO{stream}, object);
+    }
+    void pack(XMLStream& stream, DataItem& item, const void* object) const override
+    {
+        XMLCodec<T>::write(stream, item, static_cast<const O*>(object)->*this->_member);
+    }
+    void unpack(XMLStream& stream, const DataItem& item, void* object) const override
+    {
+        unpackWith(attributeDetail::XMLIO{stream, nullptr, &item}, object);
+    }
+    const RTTI* getRTTI() const override
+    {
+        return this->descriptorRTTI(attributeDetail::kAttributeSeed);
+    }
+
+private:
+    template <typename IO> void unpackWith(IO io, void* object) const
+    {
+        O& owner = *static_cast<O*>(object);
+        if constexpr (attributeDetail::Form<T>::kind == AbstractAttribute::Value)
+        {
+            io.template read<T>(owner.*this->_member);
+        }
+        else
+        {
+            T local = nullptr;
+            if (io.template read<T>(local) && !io.stream._firstPass)
+                owner.*this->_member = local;
+        }
+    }
+};
+
+/// A member behind a getter `T (O::*)() const` and a setter `void (O::*)(T)`.
+template <typename T, typename O>
+class AccessorsAttribute : public attributeDetail::MethodAccess<T, O, false>
+{
+    using Calls = attributeDetail::MethodCalls<T, O, false>;
+    using Streaming = attributeDetail::MethodStreaming<T, O, Calls>;
+
+public:
+    AccessorsAttribute(const char* name, const RTTI* owner, typename Calls::Getter getter,
+                       typename Calls::Setter setter)
+        : attributeDetail::MethodAccess<T, O, false>(name, owner, Calls{getter, setter})
+    {
+    }
+    void pack(BinaryStream& stream, const void* object) const override
+    {
+        Streaming::pack(this->_calls, attributeDetail::BinaryIO{stream},
+                        *static_cast<const O*>(object));
+    }
+    void unpack(BinaryStream& stream, void* object) const override
+    {
+        Streaming::unpack(this->_calls, attributeDetail::BinaryIO{stream},
+                          *static_cast<O*>(object));
+    }
+    void pack(XMLStream& stream, DataItem& item, const void* object) const override
+    {
+        Streaming::pack(this->_calls, attributeDetail::XMLIO{stream, &item, nullptr},
+                        *static_cast<const O*>(object));
+    }
+    void unpack(XMLStream& stream, const DataItem& item, void* object) const override
+    {
+        Streaming::unpack(this->_calls, attributeDetail::XMLIO{stream, nullptr, &item},
+                          *static_cast<O*>(object));
+    }
+    const RTTI* getRTTI() const override
+    {
+        return this->descriptorRTTI(attributeDetail::kAccessorsAttributeSeed);
+    }
+};
+
+/// A member behind a getter `T (O::*)(unsigned int) const` and a setter
+/// `void (O::*)(unsigned int, T)` called with a fixed index, so that one pair serves several
+/// named attributes.
+template <typename T, typename O>
+class ContainerAccessorsAttribute : public attributeDetail::MethodAccess<T, O, true>
+{
+    using Calls = attributeDetail::MethodCalls<T, O, true>;
+    using Streaming = attributeDetail::MethodStreaming<T, O, Calls>;
+
+public:
+    ContainerAccessorsAttribute(const char* name, const RTTI* owner, typename Calls::Getter getter,
+                                typename Calls::Setter setter, unsigned int index)
+        : attributeDetail::MethodAccess<T, O, true>(name, owner, Calls{getter, setter, index})
+    {
+    }
+    void pack(BinaryStream& stream, const void* object) const override
+    {
+        Streaming::pack(this->_calls, attributeDetail::BinaryIO{stream},
+                        *static_cast<const O*>(object));
+    }
+    void unpack(BinaryStream& stream, void* object) const override
+    {
+        Streaming::unpack(this->_calls, attributeDetail::BinaryIO{stream},
+                          *static_cast<O*>(object));
+    }
+    void pack(XMLStream& stream, DataItem& item, const void* object) const override
+    {
+        Streaming::pack(this->_calls, attributeDetail::XMLIO{stream, &item, nullptr},
+                        *static_cast<const O*>(object));
+    }
+    void unpack(XMLStream& stream, const DataItem& item, void* object) const override
+    {
+        Streaming::unpack(this->_calls, attributeDetail::XMLIO{stream, nullptr, &item},
+                          *static_cast<O*>(object));
+    }
+    const RTTI* getRTTI() const override
+    {
+        return this->descriptorRTTI(attributeDetail::kContainerAccessorsAttributeSeed);
+    }
+};
+
+/// Declares the attributes of class O, one line per attribute in file order, in its
+/// addAttributes(). The same declaration removes them again while the record is in removal
+/// mode, so it must not depend on any state:
+///
+///     AttributeTable<Node>()
+///         .member   ("name",   &Node::_name)
+///         .accessors("weight", &Node::getWeight, &Node::setWeight)
+///         .indexed  ("aux",    &Node::getLimit,  &Node::setLimit, 0)
+///         .member   ("child",  &Node::_child);
+template <typename O> class AttributeTable
+{
+public:
+    AttributeTable() : _record(O::getClassRTTI())
+    {
+        MVL_ASSERT_MSG(_record != nullptr, "attributes declared for an unregistered class");
+    }
+
+    /// A data member of O (or of a base of O).
+    template <typename T, typename C> AttributeTable& member(const char* name, T C::*member)
+    {
+        static_assert(std::is_base_of<C, O>::value, "member of another class");
+        _record->addAttribute(Attribute<T, O>(name, _record, static_cast<T O::*>(member)));
+        return *this;
+    }
+
+    /// A getter/setter pair; T is the getter's result (V, V*, const V* or const V&).
+    template <typename T, typename C, typename D>
+    AttributeTable& accessors(const char* name, T (C::*getter)() const, void (D::*setter)(T))
+    {
+        static_assert(std::is_base_of<C, O>::value && std::is_base_of<D, O>::value,
+                      "accessors of another class");
+        using G = T (O::*)() const;
+        using S = void (O::*)(T);
+        _record->addAttribute(AccessorsAttribute<T, O>(name, _record, static_cast<G>(getter),
+                                                       static_cast<S>(setter)));
+        return *this;
+    }
+
+    /// A getter/setter pair taking `index` first.
+    template <typename T, typename C, typename D>
+    AttributeTable& indexed(const char* name, T (C::*getter)(unsigned int) const,
+                            void (D::*setter)(unsigned int, T), unsigned int index)
+    {
+        static_assert(std::is_base_of<C, O>::value && std::is_base_of<D, O>::value,
+                      "accessors of another class");
+        using G = T (O::*)(unsigned int) const;
+        using S = void (O::*)(unsigned int, T);
+        _record->addAttribute(ContainerAccessorsAttribute<T, O>(
+            name, _record, static_cast<G>(getter), static_cast<S>(setter), index));
+        return *this;
+    }
+
+    /// A reflected base class whose attributes come first.
+    template <typename B> AttributeTable& base()
+    {
+        _record->addBaseClass<B>();
+        return *this;
+    }
+
+private:
+    RTTI* _record;
+};
+
+} // namespace mvl

@@ -1,0 +1,77 @@
+// Growth, positioning and file transfer of the byte stream.
+#include "mvlCore/system/serialization/mvlByteStream.h"
+
+#include <istream>
+#include <ostream>
+
+namespace mvl
+{
+
+ByteStream::~ByteStream()
+{
+    containerFree(_data);
+}
+
+void ByteStream::grow(size_t extra)
+{
+    size_t needed = _size + extra;
+    if (needed < _size)
+        containerAllocationFailed(_size, 1);
+    size_t capacity = containerGrowthCapacity(_capacity, needed);
+    if (capacity < 256)
+        capacity = 256;
+    char* data = static_cast<char*>(realloc(_data, capacity));
+    if (data == nullptr)
+        containerAllocationFailed(capacity, 1);
+    _data = data;
+    _capacity = capacity;
+}
+
+void ByteStream::reserve(size_t n)
+{
+    if (n > _capacity)
+        grow(n - _size);
+}
+
+void ByteStream::seekg(size_t position)
+{
+    if (position > _size)
+    {
+        _failed = true;
+        return;
+    }
+    _readPosition = position;
+}
+
+void ByteStream::str(const std::string& bytes)
+{
+    reset();
+    write(bytes.data(), bytes.size());
+}
+
+void ByteStream::reset()
+{
+    _size = 0;
+    _readPosition = 0;
+    _failed = false;
+}
+
+bool ByteStream::appendFrom(std::istream& in)
+{
+    char buffer[65536];
+    while (in)
+    {
+        in.read(buffer, sizeof(buffer));
+        write(buffer, static_cast<size_t>(in.gcount()));
+    }
+    return in.eof();
+}
+
+bool ByteStream::writeTo(std::ostream& out) const
+{
+    if (remaining() != 0)
+        out.write(readPointer(), static_cast<std::streamsize>(remaining()));
+    return static_cast<bool>(out);
+}
+
+} // namespace mvl
