@@ -26,13 +26,19 @@ uint64_t nowNanoseconds()
     return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
-// Waits politely: a short spin, then yielding the core, so that a waiting submitter never keeps
-// the worker it waits for from running on a busy machine.
+// Waits for a job: spinning for up to 50 us, then yielding the core. The submitter is the thread
+// everything waits on, so it keeps its core through short waits; a longer wait lets the worker it
+// waits for run even when the two share a core.
 template <typename Condition> inline void waitUntil(Condition condition)
 {
-    for (int spins = 0; !condition(); ++spins)
+    if (condition())
     {
-        if (spins < 64)
+        return;
+    }
+    const uint64_t spinUntil = nowNanoseconds() + 50000;
+    while (!condition())
+    {
+        if (nowNanoseconds() < spinUntil)
         {
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();

@@ -1,8 +1,18 @@
-// Data items and XML files: reading a 20 MB character-shaped document into DataItem trees against
-// rapidxml plus a plain std::string/std::vector tree (and pugixml), typed attribute conversions
-// against string streams, writing against building and printing a rapidxml document, and the
-// peak memory of a one-shot load.
+// Data items, XML files and the XML stream on a 20 MB document shaped like a large character
+// (deep bone hierarchies, many "pointerID"/"index"/"value" attributes), written by XMLStream:
+// reading into DataItem trees against rapidxml plus a plain std::string/std::vector tree (and
+// pugixml), typed attribute conversions against string streams, writing against building and
+// printing a rapidxml document, unpacking into objects, and the peak memory of one-shot loads.
+// Variants compared with each other run side by side in the same iterations.
+#include "mvlCore/math/types/mvlQuaternion.h"
+#include "mvlCore/math/types/mvlVector3.h"
+#include "mvlCore/mvlCoreLifecycle.h"
 #include "mvlCore/system/dataItem/mvlDataItem.h"
+#include "mvlCore/system/inspection/mvlAttribute.h"
+#include "mvlCore/system/inspection/mvlReflectedClass.h"
+#include "mvlCore/system/memory/mvlMemoryAllocator.h"
+#include "mvlCore/system/serialization/mvlBinaryStream.h"
+#include "mvlCore/system/serialization/mvlXMLStream.h"
 #include "mvlCore/system/xml/mvlXMLDataFileParser.h"
 
 #include <benchmark/benchmark.h>
@@ -28,93 +38,140 @@
 namespace
 {
 
+using mvl::Array;
 using mvl::DataItem;
 using mvl::MvlString;
+using mvl::PODArray;
 using mvl::XMLDataFileParser;
+using mvl::XMLStream;
 
-// ---- the document: the XML stream form of a large character ----
+// ---- a character-shaped object graph ----
 
-struct Generator
+struct BenchBone
 {
-    std::mt19937 random{42};
-    unsigned int nextID = 2;
-    unsigned int bonesLeft = 0;
-
-    float unit() { return std::uniform_real_distribution<float>(-1.0f, 1.0f)(random); }
-
-    DataItem& member(DataItem& item, const char* name)
-    {
-        DataItem& child = item.addChild();
-        child.setName(name);
-        return child;
-    }
-
-    // A bone element: its attributes, then its children inline, so hierarchies nest deeply.
-    void bone(DataItem& item, unsigned int fatherID, unsigned int depth)
-    {
-        unsigned int id = nextID++;
-        item.addAttribute("pointerID", id);
-        item.reserveChildren(6);
-        member(item, "name")
-            .addAttribute("value", MvlString(("bone" + std::to_string(id)).c_str()));
-        DataItem& position = member(item, "relativePos");
-        position.addAttribute("x", unit());
-        position.addAttribute("y", unit());
-        position.addAttribute("z", unit());
-        DataItem& orientation = member(item, "localOri");
-        orientation.addAttribute("x", unit());
-        orientation.addAttribute("y", unit());
-        orientation.addAttribute("z", unit());
-        orientation.addAttribute("w", unit());
-        member(item, "father").addAttribute("pointerID", fatherID);
-        DataItem& children = member(item, "children");
-        unsigned int childCount = 0;
-        if (bonesLeft > 0 && depth < 60)
-            childCount = random() % 10 < 8 ? 1 : 2;
-        childCount = childCount < bonesLeft ? childCount : bonesLeft;
-        bonesLeft -= childCount;
-        children.reserveChildren(childCount);
-        for (unsigned int i = 0; i < childCount; ++i)
-        {
-            DataItem& element = member(children, "element");
-            element.addAttribute("index", i);
-            bone(element, id, depth + 1);
-        }
-        member(item, "specificBoneIndex").addAttribute("value", static_cast<int>(id));
-    }
-
-    DataItem document(size_t targetBytes)
-    {
-        DataItem root("XMLSerialization");
-        root.addAttribute("Version", 6);
-        DataItem& character = member(root, "morvelObject");
-        character.addAttribute("pointerID", 1u);
-        character.addAttribute("typeName", "mvl::MorvelCharacter");
-        member(character, "name").addAttribute("value", "crowdCharacter");
-        DataItem& skeletons = member(character, "skeletons");
-        size_t bytes = 0;
-        for (unsigned int s = 0; bytes < targetBytes; ++s)
-        {
-            DataItem& skeleton = member(skeletons, "element");
-            skeleton.addAttribute("index", s);
-            skeleton.addAttribute("pointerID", nextID++);
-            member(skeleton, "name").addAttribute("value", "skeleton");
-            bonesLeft = 300;
-            bone(member(skeleton, "rootBone"), 0, 0);
-            DataItem& weights = member(skeleton, "weights");
-            for (unsigned int i = 0; i < 2000; ++i)
-            {
-                DataItem& element = member(weights, "element");
-                element.addAttribute("index", i);
-                element.addAttribute("value", unit());
-            }
-            std::ostringstream out;
-            XMLDataFileParser().writeToBuffer(out, skeleton);
-            bytes += out.str().size();
-        }
-        return root;
-    }
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    MvlString _name;
+    mvl::Vector3 _relativePos;
+    mvl::Quaternion _localOri;
+    BenchBone* _father = nullptr;
+    Array<BenchBone*> _children;
+    int _specificBoneIndex = 0;
 };
+MVL_DEFINE_RTTI(BenchBone, "mvl::BenchBone", "be4c0001-0000-4000-8000-000000000001",
+                &BenchBone::addAttributes)
+void BenchBone::addAttributes()
+{
+    // clang-format off
+    mvl::AttributeTable<BenchBone>()
+        .member("name",              &BenchBone::_name)
+        .member("relativePos",       &BenchBone::_relativePos)
+        .member("localOri",          &BenchBone::_localOri)
+        .member("father",            &BenchBone::_father)
+        .member("children",          &BenchBone::_children)
+        .member("specificBoneIndex", &BenchBone::_specificBoneIndex);
+    // clang-format on
+}
+
+struct BenchSkeleton
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    BenchSkeleton() = default;
+    BenchSkeleton(const BenchSkeleton&) = delete;
+    ~BenchSkeleton()
+    {
+        for (BenchBone* bone : _bones)
+            delete bone;
+    }
+    MvlString _name;
+    BenchBone* _rootBone = nullptr;
+    Array<BenchBone*> _bones; // owning
+    PODArray<float> _weights;
+    Array<MvlString> _meshNames;
+};
+MVL_DEFINE_RTTI(BenchSkeleton, "mvl::BenchSkeleton", "be4c0001-0000-4000-8000-000000000002",
+                &BenchSkeleton::addAttributes)
+void BenchSkeleton::addAttributes()
+{
+    // clang-format off
+    mvl::AttributeTable<BenchSkeleton>()
+        .member("name",      &BenchSkeleton::_name)
+        .member("rootBone",  &BenchSkeleton::_rootBone)
+        .member("bones",     &BenchSkeleton::_bones)
+        .member("weights",   &BenchSkeleton::_weights)
+        .member("meshNames", &BenchSkeleton::_meshNames);
+    // clang-format on
+}
+
+struct BenchCharacter
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    BenchCharacter() = default;
+    BenchCharacter(const BenchCharacter&) = delete;
+    ~BenchCharacter()
+    {
+        for (BenchSkeleton* skeleton : _skeletons)
+            delete skeleton;
+    }
+    MvlString _name;
+    Array<BenchSkeleton*> _skeletons; // owning
+};
+MVL_DEFINE_RTTI(BenchCharacter, "mvl::BenchCharacter", "be4c0001-0000-4000-8000-000000000003",
+                &BenchCharacter::addAttributes)
+void BenchCharacter::addAttributes()
+{
+    // clang-format off
+    mvl::AttributeTable<BenchCharacter>()
+        .member("name",      &BenchCharacter::_name)
+        .member("skeletons", &BenchCharacter::_skeletons);
+    // clang-format on
+}
+
+// Skeletons of 300 bones in chains up to 60 deep (mostly one child, sometimes two), each with
+// 2000 skinning weights, until the document reaches about targetBytes.
+void buildCharacter(BenchCharacter& character, size_t skeletons)
+{
+    std::mt19937 random(42);
+    auto unit = [&] { return std::uniform_real_distribution<float>(-1.0f, 1.0f)(random); };
+    character._name = "crowdCharacter";
+    for (size_t s = 0; s < skeletons; ++s)
+    {
+        auto* skeleton = new BenchSkeleton();
+        skeleton->_name = ("skeleton" + std::to_string(s)).c_str();
+        std::vector<std::pair<BenchBone*, int>> open;
+        for (int b = 0; b < 300; ++b)
+        {
+            auto* bone = new BenchBone();
+            bone->_name = ("bone" + std::to_string(b)).c_str();
+            bone->_relativePos = mvl::Vector3(unit(), unit(), unit());
+            bone->_localOri = mvl::Quaternion(unit(), unit(), unit(), unit());
+            bone->_specificBoneIndex = b;
+            if (!open.empty())
+            {
+                // Continue the newest chain, or branch from an earlier bone now and then.
+                size_t parent = random() % 10 < 8 || open.size() == 1 ? open.size() - 1
+                                                                      : random() % open.size();
+                bone->_father = open[parent].first;
+                bone->_father->_children.push_back(bone);
+                if (open[parent].second + 1 < 60)
+                    open.push_back({bone, open[parent].second + 1});
+            }
+            else
+            {
+                skeleton->_rootBone = bone;
+                open.push_back({bone, 0});
+            }
+            skeleton->_bones.push_back(bone);
+        }
+        for (int i = 0; i < 2000; ++i)
+            skeleton->_weights.push_back(unit());
+        for (int i = 0; i < 20; ++i)
+            skeleton->_meshNames.push_back(MvlString(("mesh_" + std::to_string(i)).c_str()));
+        character._skeletons.push_back(skeleton);
+    }
+}
 
 const std::string& documentPath()
 {
@@ -122,8 +179,24 @@ const std::string& documentPath()
     {
         const char* dir = getenv("TMPDIR");
         std::string name = std::string(dir != nullptr ? dir : "/tmp") + "/mvlXmlBench.xml";
-        DataItem root = Generator().document(20u << 20);
-        XMLDataFileParser().write(name.c_str(), root);
+        // Grow the character until its document is about 20 MB.
+        size_t skeletons = 8;
+        for (;;)
+        {
+            BenchCharacter character;
+            buildCharacter(character, skeletons);
+            XMLStream stream;
+            stream._root.addAttribute("Version", 6);
+            stream.pack(stream._root, character);
+            stream.exportTo(name.c_str());
+            FILE* file = fopen(name.c_str(), "rb");
+            fseek(file, 0, SEEK_END);
+            long size = ftell(file);
+            fclose(file);
+            if (size >= (20 << 20))
+                break;
+            skeletons = static_cast<size_t>(static_cast<double>(skeletons) * (20 << 20) / size) + 1;
+        }
         return name;
     }();
     return path;
@@ -147,9 +220,9 @@ std::vector<char> readFile(const std::string& path)
 
 // ---- side by side ----
 
-// Runs each variant once per iteration, alternating their order, and reports the mean time of
-// each (ms) and the ratio of the first to each other. The machine's load drifts; variants timed in
-// the same iterations share the drift, so their ratio holds where separate runs would not.
+// Runs each variant once per iteration, rotating their order, and reports the mean time of each
+// (ms) and the ratio of the first to each other. The machine's load drifts; variants timed in the
+// same iterations share the drift, so their ratio holds where separate runs would not.
 void sideBySide(benchmark::State& state,
                 const std::vector<std::pair<const char*, std::function<void()>>>& variants)
 {
@@ -187,77 +260,36 @@ struct PlainNode
     std::vector<PlainNode> children;
 };
 
-void copyTree(const rapidxml::xml_node<>* node, PlainNode& out)
+// The same tree as DataItem's, each array sized before it is filled. With heapStrings every
+// string gets its own block as MvlString does (no short-string buffer), to show what that costs.
+void copyTree(const rapidxml::xml_node<>* node, PlainNode& out, bool heapStrings)
 {
-    out.name.assign(node->name(), node->name_size());
-    out.content.assign(node->value(), node->value_size());
+    auto assign = [heapStrings](std::string& s, const char* text, size_t size)
+    {
+        if (heapStrings)
+            s.reserve(16);
+        s.assign(text, size);
+    };
+    assign(out.name, node->name(), node->name_size());
+    if (node->value_size() != 0)
+        assign(out.content, node->value(), node->value_size());
     size_t attributeCount = 0;
     for (auto* a = node->first_attribute(); a != nullptr; a = a->next_attribute())
         ++attributeCount;
-    out.attributes.reserve(attributeCount);
-    for (auto* a = node->first_attribute(); a != nullptr; a = a->next_attribute())
-        out.attributes.emplace_back(std::string(a->name(), a->name_size()),
-                                    std::string(a->value(), a->value_size()));
+    out.attributes.resize(attributeCount);
+    size_t i = 0;
+    for (auto* a = node->first_attribute(); a != nullptr; a = a->next_attribute(), ++i)
+    {
+        assign(out.attributes[i].first, a->name(), a->name_size());
+        assign(out.attributes[i].second, a->value(), a->value_size());
+    }
     size_t childCount = 0;
     for (auto* c = node->first_node(); c != nullptr; c = c->next_sibling())
         ++childCount;
     out.children.resize(childCount);
-    size_t i = 0;
+    i = 0;
     for (auto* c = node->first_node(); c != nullptr; c = c->next_sibling())
-        copyTree(c, out.children[i++]);
-}
-
-void BM_ReadFile_DataItem(benchmark::State& state)
-{
-    const std::string& path = documentPath();
-    for (auto _ : state)
-    {
-        DataItem root;
-        XMLDataFileParser parser;
-        if (!parser.read(path.c_str(), root))
-            state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(root.getChildrenCount());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(readFile(path).size()));
-}
-
-void BM_ReadFile_RapidXmlStdTree(benchmark::State& state)
-{
-    const std::string& path = documentPath();
-    for (auto _ : state)
-    {
-        std::vector<char> bytes = readFile(path);
-        auto document = std::make_unique<rapidxml::xml_document<>>();
-        document->parse<rapidxml::parse_no_data_nodes>(bytes.data());
-        PlainNode root;
-        copyTree(document->first_node(), root);
-        benchmark::DoNotOptimize(root.children.size());
-    }
-}
-
-void BM_ReadFile_RapidXmlParseOnly(benchmark::State& state)
-{
-    const std::string& path = documentPath();
-    for (auto _ : state)
-    {
-        std::vector<char> bytes = readFile(path);
-        auto document = std::make_unique<rapidxml::xml_document<>>();
-        document->parse<rapidxml::parse_no_data_nodes>(bytes.data());
-        benchmark::DoNotOptimize(document->first_node());
-    }
-}
-
-void BM_ReadFile_Pugixml(benchmark::State& state)
-{
-    const std::string& path = documentPath();
-    for (auto _ : state)
-    {
-        pugi::xml_document document;
-        if (!document.load_file(path.c_str()))
-            state.SkipWithError("pugixml failed");
-        benchmark::DoNotOptimize(document.first_child());
-    }
+        copyTree(c, out.children[i++], heapStrings);
 }
 
 void readDataItem(const std::string& path)
@@ -267,13 +299,13 @@ void readDataItem(const std::string& path)
     benchmark::DoNotOptimize(root.getChildrenCount());
 }
 
-void readRapidXmlStdTree(const std::string& path)
+void readRapidXmlTree(const std::string& path, bool heapStrings)
 {
     std::vector<char> bytes = readFile(path);
     auto document = std::make_unique<rapidxml::xml_document<>>();
     document->parse<rapidxml::parse_no_data_nodes>(bytes.data());
     PlainNode root;
-    copyTree(document->first_node(), root);
+    copyTree(document->first_node(), root, heapStrings);
     benchmark::DoNotOptimize(root.children.size());
 }
 
@@ -292,14 +324,15 @@ void readPugixml(const std::string& path)
     benchmark::DoNotOptimize(document.first_child());
 }
 
-// File -> tree, side by side: DataItem against rapidxml + std tree, rapidxml alone, pugixml.
-void BM_ReadFile_SideBySide(benchmark::State& state)
+void BM_ReadFile(benchmark::State& state)
 {
     const std::string& path = documentPath();
     sideBySide(state, {{"dataItem", [&] { readDataItem(path); }},
-                       {"rapidxmlStdTree", [&] { readRapidXmlStdTree(path); }},
+                       {"rapidxmlStdTree", [&] { readRapidXmlTree(path, false); }},
+                       {"rapidxmlStdTreeHeapStrings", [&] { readRapidXmlTree(path, true); }},
                        {"rapidxmlParse", [&] { readRapidXmlOnly(path); }},
                        {"pugixml", [&] { readPugixml(path); }}});
+    state.counters["file_MiB"] = static_cast<double>(readFile(path).size()) / (1 << 20);
 }
 
 // ---- typed attribute conversions ----
@@ -334,60 +367,6 @@ std::vector<float> sampleFloats()
     return values;
 }
 
-void BM_TypedWrite_Float(benchmark::State& state)
-{
-    std::vector<float> values = sampleFloats();
-    for (auto _ : state)
-    {
-        DataItem item("a");
-        item.reserveAttributes(kAttributes);
-        for (float v : values)
-            item.addAttribute("x", v);
-        benchmark::DoNotOptimize(item.getAttributesCount());
-    }
-    state.SetItemsProcessed(state.iterations() * kAttributes);
-}
-
-void BM_TypedWrite_FloatStream(benchmark::State& state)
-{
-    std::vector<float> values = sampleFloats();
-    for (auto _ : state)
-    {
-        DataItem item("a");
-        item.reserveAttributes(kAttributes);
-        for (float v : values)
-            addThroughStream(item, "x", v);
-        benchmark::DoNotOptimize(item.getAttributesCount());
-    }
-    state.SetItemsProcessed(state.iterations() * kAttributes);
-}
-
-void BM_TypedWrite_Int(benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        DataItem item("a");
-        item.reserveAttributes(kAttributes);
-        for (int i = 0; i < kAttributes; ++i)
-            item.addAttribute("index", i * 7919);
-        benchmark::DoNotOptimize(item.getAttributesCount());
-    }
-    state.SetItemsProcessed(state.iterations() * kAttributes);
-}
-
-void BM_TypedWrite_IntStream(benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        DataItem item("a");
-        item.reserveAttributes(kAttributes);
-        for (int i = 0; i < kAttributes; ++i)
-            addThroughStream(item, "index", i * 7919);
-        benchmark::DoNotOptimize(item.getAttributesCount());
-    }
-    state.SetItemsProcessed(state.iterations() * kAttributes);
-}
-
 // Items of four attributes (pointerID, index, x, value) as in stream documents.
 std::vector<DataItem> sampleItems()
 {
@@ -405,53 +384,76 @@ std::vector<DataItem> sampleItems()
     return items;
 }
 
-void BM_TypedRead(benchmark::State& state)
-{
-    std::vector<DataItem> items = sampleItems();
-    for (auto _ : state)
-    {
-        float sum = 0.0f;
-        for (const DataItem& item : items)
-            sum += static_cast<float>(item.getAttribute<int>("index", 0)) +
-                   item.getAttribute<float>("value", 0.0f);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kAttributes * 2);
-}
-
-void BM_TypedRead_Stream(benchmark::State& state)
-{
-    std::vector<DataItem> items = sampleItems();
-    for (auto _ : state)
-    {
-        float sum = 0.0f;
-        for (const DataItem& item : items)
-            sum += static_cast<float>(getThroughStream<int>(item, "index", 0)) +
-                   getThroughStream<float>(item, "value", 0.0f);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kAttributes * 2);
-}
-
-// Both conversions give the same texts and values (reported as a counter, 1 = identical).
-void BM_TypedConversions_Identical(benchmark::State& state)
+void BM_TypedWrites(benchmark::State& state)
 {
     std::vector<float> values = sampleFloats();
+    auto write = [&](bool fast)
+    {
+        DataItem item("a");
+        item.reserveAttributes(2 * kAttributes);
+        for (int i = 0; i < kAttributes; ++i)
+        {
+            if (fast)
+            {
+                item.addAttribute("index", i * 7919);
+                item.addAttribute("value", values[i]);
+            }
+            else
+            {
+                addThroughStream(item, "index", i * 7919);
+                addThroughStream(item, "value", values[i]);
+            }
+        }
+        benchmark::DoNotOptimize(item.getAttributesCount());
+    };
+    sideBySide(state, {{"dataItem", [&] { write(true); }}, {"stream", [&] { write(false); }}});
+}
+
+void BM_TypedReads(benchmark::State& state)
+{
+    std::vector<DataItem> items = sampleItems();
+    auto read = [&](bool fast)
+    {
+        float sum = 0.0f;
+        for (const DataItem& item : items)
+        {
+            if (fast)
+                sum += static_cast<float>(item.getAttribute<int>("index", 0)) +
+                       item.getAttribute<float>("value", 0.0f);
+            else
+                sum += static_cast<float>(getThroughStream<int>(item, "index", 0)) +
+                       getThroughStream<float>(item, "value", 0.0f);
+        }
+        benchmark::DoNotOptimize(sum);
+    };
+    sideBySide(state, {{"dataItem", [&] { read(true); }}, {"stream", [&] { read(false); }}});
+}
+
+// Both conversions give the same texts and values (counter identical = 1).
+void BM_TypedConversionsIdentical(benchmark::State& state)
+{
+    std::mt19937 random(11);
     bool identical = true;
     for (auto _ : state)
     {
-        DataItem fast("a"), slow("a");
-        for (float v : values)
+        for (int i = 0; i < 100000; ++i)
         {
-            fast.addAttribute("x", v);
-            addThroughStream(slow, "x", v);
-        }
-        for (unsigned int i = 0; i < fast.getAttributesCount(); ++i)
-        {
-            identical &= fast.getAttributeItem(i)._value == slow.getAttributeItem(i)._value;
-            float a = fast.getAttribute<float>("x", 0.0f);
-            float b = getThroughStream<float>(fast, "x", 0.0f);
+            uint32_t bits = random();
+            float f;
+            memcpy(&f, &bits, sizeof(f));
+            if (f != f)
+                continue; // NaN payloads print alike but compare unequal
+            DataItem fast("a"), slow("a");
+            fast.addAttribute("v", f);
+            fast.addAttribute("i", static_cast<int>(bits));
+            addThroughStream(slow, "v", f);
+            addThroughStream(slow, "i", static_cast<int>(bits));
+            identical &= fast.getAttributeItem(0)._value == slow.getAttributeItem(0)._value;
+            identical &= fast.getAttributeItem(1)._value == slow.getAttributeItem(1)._value;
+            float a = fast.getAttribute<float>("v", 0.0f);
+            float b = getThroughStream<float>(fast, "v", 0.0f);
             identical &= memcmp(&a, &b, sizeof(float)) == 0;
+            identical &= fast.getAttribute<int>("i", 0) == getThroughStream<int>(fast, "i", 0);
         }
     }
     state.counters["identical"] = identical ? 1 : 0;
@@ -483,28 +485,55 @@ rapidxml::xml_node<>* toRapidXml(rapidxml::xml_document<>& doc, const DataItem& 
     return node;
 }
 
-void BM_WriteFile_DataItem(benchmark::State& state)
+void BM_WriteTree(benchmark::State& state)
 {
     const DataItem& root = loadedDocument();
     std::string path = documentPath() + ".out";
-    for (auto _ : state)
-        if (XMLDataFileParser().write(path.c_str(), root) != 0)
-            state.SkipWithError("write failed");
+    sideBySide(state, {{"dataItemToFile", [&] { XMLDataFileParser().write(path.c_str(), root); }},
+                       {"rapidxmlBuildAndPrintToString", [&]
+                        {
+                            auto document = std::make_unique<rapidxml::xml_document<>>();
+                            document->append_node(toRapidXml(*document, root));
+                            std::string text;
+                            rapidxml::print(std::back_inserter(text), *document, 0);
+                            benchmark::DoNotOptimize(text.data());
+                        }}});
     remove(path.c_str());
 }
 
-void BM_WriteString_RapidXmlBuildAndPrint(benchmark::State& state)
+// ---- the XML stream ----
+
+void BM_XMLStream(benchmark::State& state)
 {
-    const DataItem& root = loadedDocument();
-    for (auto _ : state)
+    const DataItem& document = loadedDocument();
+    BenchCharacter original;
+    buildCharacter(original, 4);
+    sideBySide(state, {{"unpackDocument",
+                        [&]
+                        {
+                            XMLStream stream;
+                            BenchCharacter character;
+                            if (!stream.unpack(document, character))
+                                abort();
+                            benchmark::DoNotOptimize(character._skeletons.size());
+                        }},
+                       {"fileToObjects", [&]
+                        {
+                            XMLStream stream;
+                            BenchCharacter character;
+                            if (!stream.importFrom(documentPath().c_str()) ||
+                                !stream.unpack(stream._root, character))
+                                abort();
+                        }}});
+    size_t bones = 0;
     {
-        auto document = std::make_unique<rapidxml::xml_document<>>();
-        document->append_node(toRapidXml(*document, root));
-        std::string text;
-        text.reserve(24u << 20);
-        rapidxml::print(std::back_inserter(text), *document, 0);
-        benchmark::DoNotOptimize(text.data());
+        XMLStream stream;
+        BenchCharacter character;
+        stream.unpack(document, character);
+        for (BenchSkeleton* skeleton : character._skeletons)
+            bones += skeleton->_bones.size();
     }
+    state.counters["bones"] = static_cast<double>(bones);
 }
 
 // ---- memory ----
@@ -526,50 +555,53 @@ long peakKiB(const std::function<void()>& work)
     return usage.ru_maxrss;
 }
 
-void BM_PeakMemory_OneShotLoad(benchmark::State& state)
+void BM_PeakMemory(benchmark::State& state)
 {
     const std::string& path = documentPath();
-    long baseline = 0, dataItem = 0, rapidStd = 0;
+    long baseline = 0, dataItem = 0, objects = 0, rapidStd = 0;
     for (auto _ : state)
     {
         baseline = peakKiB([] {});
-        dataItem = peakKiB(
+        dataItem = peakKiB([&] { readDataItem(path); });
+        objects = peakKiB(
             [&]
             {
-                DataItem root;
-                XMLDataFileParser().read(path.c_str(), root);
+                XMLStream stream;
+                BenchCharacter character;
+                stream.importFrom(path.c_str());
+                stream.unpack(stream._root, character);
             });
-        rapidStd = peakKiB(
-            [&]
-            {
-                std::vector<char> bytes = readFile(path);
-                auto document = std::make_unique<rapidxml::xml_document<>>();
-                document->parse<rapidxml::parse_no_data_nodes>(bytes.data());
-                PlainNode root;
-                copyTree(document->first_node(), root);
-            });
+        rapidStd = peakKiB([&] { readRapidXmlTree(path, false); });
     }
     state.counters["file_MiB"] = static_cast<double>(readFile(path).size()) / (1 << 20);
-    state.counters["dataItem_peak_MiB"] = static_cast<double>(dataItem - baseline) / 1024;
-    state.counters["rapidxmlStd_peak_MiB"] = static_cast<double>(rapidStd - baseline) / 1024;
+    state.counters["dataItem_MiB"] = static_cast<double>(dataItem - baseline) / 1024;
+    state.counters["xmlStreamObjects_MiB"] = static_cast<double>(objects - baseline) / 1024;
+    state.counters["rapidxmlStdTree_MiB"] = static_cast<double>(rapidStd - baseline) / 1024;
 }
 
 } // namespace
 
-BENCHMARK(BM_ReadFile_SideBySide)->Iterations(12)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFile_DataItem)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadFile_RapidXmlStdTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadFile_RapidXmlParseOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadFile_Pugixml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_TypedWrite_Float);
-BENCHMARK(BM_TypedWrite_FloatStream);
-BENCHMARK(BM_TypedWrite_Int);
-BENCHMARK(BM_TypedWrite_IntStream);
-BENCHMARK(BM_TypedRead);
-BENCHMARK(BM_TypedRead_Stream);
-BENCHMARK(BM_TypedConversions_Identical)->Iterations(1);
-BENCHMARK(BM_WriteFile_DataItem)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_WriteString_RapidXmlBuildAndPrint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PeakMemory_OneShotLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFile)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedWrites)->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedReads)->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedConversionsIdentical)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTree)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XMLStream)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    mvl::useCoreDefaultAllocator();
+    mvl::initCore();
+    BenchBone::createClassRTTI(true);
+    BenchSkeleton::createClassRTTI(true);
+    BenchCharacter::createClassRTTI(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    BenchCharacter::destroyClassRTTI(true);
+    BenchSkeleton::destroyClassRTTI(true);
+    BenchBone::destroyClassRTTI(true);
+    mvl::finishCore();
+    return 0;
+}

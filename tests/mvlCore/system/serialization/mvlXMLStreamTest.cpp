@@ -365,6 +365,29 @@ TEST_F(XMLStreamTest, PointerElementsWithoutPointerIDGetDefaultNumbers)
     delete r._child;
 }
 
+TEST_F(XMLStreamTest, TheDeepestDocumentTheParserAcceptsReadsBack)
+{
+    // Each P of the chain nests one element deeper; the parser accepts 1000 levels.
+    const int length = static_cast<int>(XMLDataFileParser::kMaxElementDepth) - 3;
+    std::string document = "<XMLSerialization><morvelObject typeName=\"mvl::P\">";
+    for (int i = 0; i < length; ++i)
+        document += "<child><value value=\"" + std::to_string(i) + "\"/>";
+    for (int i = 0; i < length; ++i)
+        document += "</child>";
+    document += "</morvelObject></XMLSerialization>";
+    P r;
+    ASSERT_TRUE(readText(document, r));
+    int count = 0;
+    for (P* p = r._child; p != nullptr; ++count)
+    {
+        EXPECT_EQ(p->_value, count);
+        P* next = p->_child;
+        delete p;
+        p = next;
+    }
+    EXPECT_EQ(count, length);
+}
+
 TEST_F(XMLStreamTest, UnknownElementsAreSkippedAndMissingOnesKeepTheirValues)
 {
     const char* document = "<XMLSerialization><morvelObject typeName=\"mvl::P\">"

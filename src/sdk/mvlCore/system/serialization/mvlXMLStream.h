@@ -81,6 +81,7 @@ public:
     /// names T or a class derived from T. False when none does or the read is rejected.
     template <typename T> bool unpack(const DataItem& parent, T& object)
     {
+        _failed = false;
         const RTTI* record = classRecordForRead<T>();
         if (record == nullptr)
             return false;

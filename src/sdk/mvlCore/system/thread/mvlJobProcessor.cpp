@@ -13,8 +13,11 @@ namespace
 
 // A worker whose queue runs dry keeps polling for a short while before it falls back to the
 // one-millisecond sleep, so that jobs submitted in quick succession do not each wait for the next
-// poll: first with the processor's spin-wait hint, then yielding its core to other threads.
+// poll: first spinning, then yielding its core so that a busy machine's other threads (the
+// submitter above all) can run. While spinning it reads the queue only every quarter microsecond,
+// so the submitter can push several jobs before the queue's line moves to the worker's core.
 constexpr uint64_t kSpinNanoseconds = 2000;
+constexpr uint64_t kSpinPollNanoseconds = 250;
 constexpr uint64_t kYieldNanoseconds = 500000;
 constexpr unsigned int kIdlePollMilliseconds = 1;
 
@@ -79,10 +82,11 @@ void JobProcessor::runTask()
         const uint64_t dryFor = now - drySince;
         if (dryFor < kSpinNanoseconds)
         {
-            for (int i = 0; i < 16; ++i)
+            const uint64_t nextPoll = now + kSpinPollNanoseconds;
+            do
             {
                 spinWaitHint();
-            }
+            } while (monotonicNanoseconds() < nextPoll);
         }
         else if (dryFor < kYieldNanoseconds)
         {
