@@ -356,7 +356,7 @@ MvlMap<Uuid, const RTTI*>& RTTI::getTypeIDToRTTI()
 
 // ---- attributes and bases ----
 
-unsigned int RTTI::getAttributesCount() const
+unsigned int RTTI::countAttributesWithBases() const
 {
     unsigned int count = static_cast<unsigned int>(_attributes.size());
     for (const RTTI* base : _baseClasses)

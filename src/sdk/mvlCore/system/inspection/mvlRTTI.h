@@ -118,7 +118,12 @@ public:
     // ---- one record ----
 
     /// Own attributes plus, recursively, those of every base.
-    unsigned int getAttributesCount() const;
+    unsigned int getAttributesCount() const
+    {
+        if (_baseClasses.empty())
+            return static_cast<unsigned int>(_attributes.size());
+        return countAttributesWithBases();
+    }
     /// Attribute of the flattened list (bases first, in base order, then own); null past the end.
     AbstractAttribute* getAttribute(unsigned int index) const;
     /// Attribute by name; the query is normalised like attribute names are. Null when absent.
@@ -140,6 +145,7 @@ public:
     void addHolder(RTTI** holder);
 
 private:
+    unsigned int countAttributesWithBases() const;
     // Non-template halves of addAttribute.
     void appendAttribute(AbstractAttribute* attribute);
     void removeAttributeNamed(const char* name);

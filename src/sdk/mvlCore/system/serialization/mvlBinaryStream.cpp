@@ -174,14 +174,9 @@ bool BinaryStream::rejectTruncated()
     return reject("the data ends early");
 }
 
-bool BinaryStream::readCount(uint32_t& count, size_t minBytesPerElement)
+bool BinaryStream::rejectCount(uint32_t count)
 {
-    if (!readU32(count))
-        return false;
-    if (minBytesPerElement != 0 && count > _stream.remaining() / minBytesPerElement)
-        return reject("a count of %u does not fit in the %zu bytes left", count,
-                      _stream.remaining());
-    return true;
+    return reject("a count of %u does not fit in the %zu bytes left", count, _stream.remaining());
 }
 
 // ---- read cycles ----

@@ -25,6 +25,9 @@ namespace mvl
 
 template <typename T, typename Enable = void> struct BinaryCodec;
 
+// Members used only inside the library: called directly there, not through the symbol table.
+#define MVL_STREAM_INTERNAL __attribute__((visibility("hidden")))
+
 /// Writes and reads object graphs in the binary format (see README.md in this folder).
 ///
 /// Writing object o of class X: `writeObject(o)` (or, by hand, `write(o, true)` with `_firstPass`
@@ -201,7 +204,14 @@ public:
     bool readU32(uint32_t& value) { return readBytes(&value, 4); }
     /// Reads a count of elements that take at least `minBytesPerElement` each; a count that the
     /// bytes left cannot hold rejects the read (it would only allocate for damaged data).
-    bool readCount(uint32_t& count, size_t minBytesPerElement);
+    bool readCount(uint32_t& count, size_t minBytesPerElement)
+    {
+        if (!readU32(count))
+            return false;
+        if (minBytesPerElement != 0 && count > _stream.remaining() / minBytesPerElement)
+            return rejectCount(count);
+        return true;
+    }
     /// Rejects the read: logs the message (the first of a read only) and fails it.
     bool reject(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -253,18 +263,22 @@ private:
         return true;
     }
     bool rejectTruncated();
+    bool rejectCount(uint32_t count);
     // Read cycles: the outermost record read of a first pass starts one; the first record read
     // of the second pass checks what the first pass found; a rejected read is cleaned up when
     // its outermost record returns.
-    bool enterRead();
-    void leaveRead();
-    void validateFirstPass();
-    bool checkNumber(uint32_t number);
-    bool registerObject(uint32_t number, void* object, const RTTI& record);
-    void writeObjectBody(const RTTI& record, const void* object, uint32_t number);
-    bool readObjectBody(const RTTI& record, void* object, uint32_t expectedNumber);
-    bool readPointerBody(const RTTI& record, void*& object);
-    bool readMathPointerBody(void*& value, BuiltinType type, unsigned int floatCount);
+    MVL_STREAM_INTERNAL bool enterRead();
+    MVL_STREAM_INTERNAL void leaveRead();
+    MVL_STREAM_INTERNAL void validateFirstPass();
+    MVL_STREAM_INTERNAL bool checkNumber(uint32_t number);
+    MVL_STREAM_INTERNAL bool registerObject(uint32_t number, void* object, const RTTI& record);
+    MVL_STREAM_INTERNAL void writeObjectBody(const RTTI& record, const void* object,
+                                             uint32_t number);
+    MVL_STREAM_INTERNAL bool readObjectBody(const RTTI& record, void* object,
+                                            uint32_t expectedNumber);
+    MVL_STREAM_INTERNAL bool readPointerBody(const RTTI& record, void*& object);
+    MVL_STREAM_INTERNAL bool readMathPointerBody(void*& value, BuiltinType type,
+                                                 unsigned int floatCount);
 
     struct State;
     State* _state;
