@@ -206,23 +206,27 @@ public:
     {
         if (number < _size)
             return _entries[number];
-        if (!_sparse.empty())
+        // The array is zeroed up to its capacity: the numbers that follow (the usual case) only
+        // extend it, unless the map holds some of the numbers passed.
+        if (number < _capacity && _sparse.empty())
         {
-            auto found = _sparse.find(number);
-            if (found != _sparse.end())
-                return found->second;
-        }
-        if (number < _denseLimit || number < 2 * _size + 64)
-        {
-            grow(static_cast<size_t>(number) + 1);
+            _size = static_cast<size_t>(number) + 1;
             return _entries[number];
         }
-        return _sparse.emplace(number, NumberedObject()).first->second;
+        return atSlow(number);
     }
     /// The entry of a number met before (at() was called for it).
     NumberedObject& operator[](uint32_t number)
     {
         return number < _size ? _entries[number] : _sparse.find(number)->second;
+    }
+    /// Calls f on every entry, empty ones included.
+    template <typename F> void forEach(F f)
+    {
+        for (size_t i = 0; i < _size; ++i)
+            f(_entries[i]);
+        for (auto& entry : _sparse)
+            f(entry.second);
     }
 
     /// Back to the single entry 0 → null.
@@ -236,6 +240,22 @@ public:
     }
 
 private:
+    NumberedObject& atSlow(uint32_t number)
+    {
+        if (!_sparse.empty())
+        {
+            auto found = _sparse.find(number);
+            if (found != _sparse.end())
+                return found->second;
+        }
+        if (number < _denseLimit || number < 2 * _size + 64)
+        {
+            grow(static_cast<size_t>(number) + 1);
+            return _entries[number];
+        }
+        return _sparse.emplace(number, NumberedObject()).first->second;
+    }
+
     void grow(size_t size)
     {
         if (size > _capacity)
