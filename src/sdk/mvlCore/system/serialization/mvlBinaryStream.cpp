@@ -76,8 +76,8 @@ struct BinaryStream::State
         void* slot;
         uint32_t number;
     };
-    std::vector<SettledPointer> settledPointers;
-    std::vector<NumberedPointer> numberedPointers;
+    streamDetail::TableList<SettledPointer> settledPointers;
+    streamDetail::TableList<NumberedPointer> numberedPointers;
     bool notingPointers = false;
     bool secondPassNeeded = false;
 
