@@ -261,13 +261,14 @@ struct PlainNode
 };
 
 // The same tree as DataItem's, each array sized before it is filled. With heapStrings every
-// string gets its own block as MvlString does (no short-string buffer), to show what that costs.
+// string gets exactly one block of its own as MvlString does (no short-string buffer), to show
+// what that costs.
 void copyTree(const rapidxml::xml_node<>* node, PlainNode& out, bool heapStrings)
 {
     auto assign = [heapStrings](std::string& s, const char* text, size_t size)
     {
         if (heapStrings)
-            s.reserve(16);
+            s.reserve(size < 16 ? 16 : size); // past the inline buffer, and no second block
         s.assign(text, size);
     };
     assign(out.name, node->name(), node->name_size());

@@ -29,16 +29,20 @@ public:
     explicit MvlString(MemoryAllocator* allocator);
     /// Copy of s (null reads as ""), capacity strlen(s) + 1.
     MvlString(const char* s, MemoryAllocator* allocator = getStringAllocator())
-        : MvlString(s != nullptr ? s : "", s != nullptr ? strlen(s) : 0, allocator)
-    {
-    }
-    /// Copy of n raw bytes, capacity n + 1.
-    MvlString(const char* bytes, size_t n, MemoryAllocator* allocator = getStringAllocator())
-        : _size(n + 1), _capacity(n + 1), _data(static_cast<char*>(containerAllocate(n + 1, 1)))
+        : MvlString(s != nullptr ? s : "", s != nullptr ? strlen(s) : 0)
     {
         (void)allocator;
+    }
+    /// Copy of n raw bytes, capacity n + 1.
+    MvlString(const char* bytes, size_t n)
+        : _size(n + 1), _capacity(n + 1), _data(static_cast<char*>(containerAllocate(n + 1, 1)))
+    {
         memcpy(_data, bytes, n);
         _data[n] = '\0';
+    }
+    MvlString(const char* bytes, size_t n, MemoryAllocator* allocator) : MvlString(bytes, n)
+    {
+        (void)allocator;
     }
     /// Copy of s's characters, capacity exact.
     MvlString(const std::string& s, MemoryAllocator* allocator = getStringAllocator());

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
-#include <iterator>
 #include <limits.h>
 #include <memory>
 #include <ostream>
@@ -603,30 +602,42 @@ bool XMLDataFileParser::readFromBuffer(const char* text, DataItem& root)
 
 bool XMLDataFileParser::readFromBuffer(const char* bytes, size_t length, DataItem& root)
 {
-    _errorMessage.clear();
-    _succeeded = false;
     if (bytes == nullptr || length == 0 || bytes[0] == '\0')
-        return reject("thisBuffer.size() > 0", "readFromBuffer", __LINE__, "Unable to load buffer");
+        return readOwnedText(nullptr, 0, root);
     // rapidxml parses in place: work on a copy so that the caller's text stays as it was.
     std::unique_ptr<char[]> copy(new char[length + 1]);
     memcpy(copy.get(), bytes, length);
     copy[length] = '\0';
-    ReadContext context;
-    DataItem result;
-    _succeeded = parseText(copy.get(), nullptr, _fileName.pathname(true), result, context);
-    if (_succeeded)
-        root = std::move(result);
-    return _succeeded;
+    return readOwnedText(copy.get(), length, root);
 }
 
 bool XMLDataFileParser::readFromBuffer(std::istream& in, DataItem& root)
 {
     if (!in)
         throw std::runtime_error("error reading stream");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    std::streambuf* source = in.rdbuf();
+    char chunk[1 << 14];
+    for (std::streamsize n; (n = source->sgetn(chunk, sizeof(chunk))) > 0;)
+        text.append(chunk, static_cast<size_t>(n));
     if (in.bad())
         throw std::runtime_error("error reading stream");
-    return readFromBuffer(text.data(), text.size(), root);
+    // The string is this reader's own NUL-terminated copy: parse it in place.
+    return readOwnedText(&text[0], text.size(), root);
+}
+
+bool XMLDataFileParser::readOwnedText(char* text, size_t length, DataItem& root)
+{
+    _errorMessage.clear();
+    _succeeded = false;
+    if (text == nullptr || length == 0 || text[0] == '\0')
+        return reject("thisBuffer.size() > 0", "readFromBuffer", __LINE__, "Unable to load buffer");
+    ReadContext context;
+    DataItem result;
+    _succeeded = parseText(text, nullptr, _fileName.pathname(true), result, context);
+    if (_succeeded)
+        root = std::move(result);
+    return _succeeded;
 }
 
 bool XMLDataFileParser::parseText(char* text, const char* fileName, const MvlString& directory,
