@@ -1,9 +1,10 @@
 // Data items, XML files and the XML stream on a 20 MB document shaped like a large character
 // (deep bone hierarchies, many "pointerID"/"index"/"value" attributes), written by XMLStream:
-// reading into DataItem trees against rapidxml plus a plain std::string/std::vector tree (and
-// pugixml), typed attribute conversions against string streams, writing against building and
-// printing a rapidxml document, unpacking into objects, and the peak memory of one-shot loads.
-// Variants compared with each other run side by side in the same iterations.
+// reading into DataItem trees against rapidxml plus a plain std::string/std::vector tree, plus
+// plain code building DataItem's own layout (and pugixml), typed attribute conversions against
+// string streams, writing against building and printing a rapidxml document, unpacking into
+// objects, and the peak memory of one-shot loads. Variants compared with each other run side by
+// side in the same iterations.
 #include "mvlCore/math/types/mvlQuaternion.h"
 #include "mvlCore/math/types/mvlVector3.h"
 #include "mvlCore/mvlCoreLifecycle.h"
@@ -261,13 +262,14 @@ struct PlainNode
 };
 
 // The same tree as DataItem's, each array sized before it is filled. With heapStrings every
-// string gets its own block as MvlString does (no short-string buffer), to show what that costs.
+// string gets exactly one block of its own as MvlString does (no short-string buffer), to show
+// what that costs.
 void copyTree(const rapidxml::xml_node<>* node, PlainNode& out, bool heapStrings)
 {
     auto assign = [heapStrings](std::string& s, const char* text, size_t size)
     {
         if (heapStrings)
-            s.reserve(16);
+            s.reserve(size < 16 ? 16 : size); // past the inline buffer, and no second block
         s.assign(text, size);
     };
     assign(out.name, node->name(), node->name_size());
@@ -309,6 +311,97 @@ void readRapidXmlTree(const std::string& path, bool heapStrings)
     benchmark::DoNotOptimize(root.children.size());
 }
 
+// DataItem's own layout built and freed by plain code: a 24-byte string record owning one exact
+// malloc block, an item of a vtable slot, name, content and two arrays of one malloc block each.
+// The least any reader into this data model can cost, so dataItem's distance from it is its own
+// overhead and its distance from rapidxmlStdTree is what the model costs.
+struct ModelString
+{
+    size_t size;
+    size_t capacity;
+    char* data;
+};
+struct ModelAttribute
+{
+    ModelString name;
+    ModelString value;
+};
+struct ModelItem
+{
+    const void* vtable;
+    ModelString name;
+    ModelString content;
+    size_t attributeCount, attributeCapacity;
+    ModelAttribute* attributes;
+    size_t childCount, childCapacity;
+    ModelItem* children;
+};
+
+void makeModelString(ModelString& s, const char* text, size_t length)
+{
+    s.size = s.capacity = length + 1;
+    s.data = static_cast<char*>(malloc(length + 1));
+    memcpy(s.data, text, length);
+    s.data[length] = '\0';
+}
+
+void buildModelTree(const rapidxml::xml_node<>* node, ModelItem& out)
+{
+    out.vtable = nullptr;
+    makeModelString(out.name, node->name(), node->name_size());
+    out.content = ModelString{1, 0, nullptr}; // no block, as an item without content has
+    if (node->value_size() != 0)
+        makeModelString(out.content, node->value(), node->value_size());
+    size_t count = 0;
+    for (auto* a = node->first_attribute(); a != nullptr; a = a->next_attribute())
+        ++count;
+    out.attributeCount = out.attributeCapacity = count;
+    out.attributes =
+        count != 0 ? static_cast<ModelAttribute*>(malloc(count * sizeof(ModelAttribute))) : nullptr;
+    size_t i = 0;
+    for (auto* a = node->first_attribute(); a != nullptr; a = a->next_attribute(), ++i)
+    {
+        makeModelString(out.attributes[i].name, a->name(), a->name_size());
+        makeModelString(out.attributes[i].value, a->value(), a->value_size());
+    }
+    count = 0;
+    for (auto* c = node->first_node(); c != nullptr; c = c->next_sibling())
+        ++count;
+    out.childCount = out.childCapacity = count;
+    out.children =
+        count != 0 ? static_cast<ModelItem*>(malloc(count * sizeof(ModelItem))) : nullptr;
+    i = 0;
+    for (auto* c = node->first_node(); c != nullptr; c = c->next_sibling())
+        buildModelTree(c, out.children[i++]);
+}
+
+void freeModelTree(ModelItem& item)
+{
+    for (size_t i = 0; i < item.childCount; ++i)
+        freeModelTree(item.children[i]);
+    free(item.children);
+    for (size_t i = 0; i < item.attributeCount; ++i)
+    {
+        free(item.attributes[i].value.data);
+        free(item.attributes[i].name.data);
+    }
+    free(item.attributes);
+    if (item.content.capacity != 0)
+        free(item.content.data);
+    free(item.name.data);
+}
+
+void readModelTree(const std::string& path)
+{
+    std::vector<char> bytes = readFile(path);
+    auto document = std::make_unique<rapidxml::xml_document<>>();
+    document->parse<rapidxml::parse_no_data_nodes>(bytes.data());
+    ModelItem root;
+    buildModelTree(document->first_node(), root);
+    benchmark::DoNotOptimize(root.childCount);
+    freeModelTree(root);
+}
+
 void readRapidXmlOnly(const std::string& path)
 {
     std::vector<char> bytes = readFile(path);
@@ -330,6 +423,7 @@ void BM_ReadFile(benchmark::State& state)
     sideBySide(state, {{"dataItem", [&] { readDataItem(path); }},
                        {"rapidxmlStdTree", [&] { readRapidXmlTree(path, false); }},
                        {"rapidxmlStdTreeHeapStrings", [&] { readRapidXmlTree(path, true); }},
+                       {"rapidxmlModelTree", [&] { readModelTree(path); }},
                        {"rapidxmlParse", [&] { readRapidXmlOnly(path); }},
                        {"pugixml", [&] { readPugixml(path); }}});
     state.counters["file_MiB"] = static_cast<double>(readFile(path).size()) / (1 << 20);

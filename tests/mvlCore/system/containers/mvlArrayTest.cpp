@@ -254,6 +254,29 @@ TEST_F(ArrayLifetimeTest, AssignmentFromLargerArraySetsExactCapacity)
     EXPECT_EQ(contents(target), (std::vector<int>{50, 51}));
 }
 
+TEST_F(ArrayLifetimeTest, EmplaceBackBuildsInPlaceAndGrowsLikePushBack)
+{
+    Array<Counted> array;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(array.emplace_back(i).value(), i);
+    EXPECT_EQ(Counted::constructions, 9 + 8) << "one construction each, plus one move per growth";
+    EXPECT_EQ(array.capacity(), 24u);
+    array.set_capacity(9);
+    array.emplace_back(array[2]); // grows while reading its own element
+    EXPECT_EQ(contents(array), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 2}));
+
+    // A plain record is filled member by member.
+    struct Pair
+    {
+        Counted first;
+        Counted second;
+    };
+    Array<Pair> pairs;
+    Pair& pair = pairs.emplace_back(Counted(1), Counted(2));
+    EXPECT_EQ(pair.first.value(), 1);
+    EXPECT_EQ(pair.second.value(), 2);
+}
+
 TEST_F(ArrayLifetimeTest, InsertConvertsFromAnotherType)
 {
     // File-version classes are inserted into arrays of their current class.

@@ -90,6 +90,18 @@ TEST(XMLDataFileParser, BufferStreamAndFileFormsAgree)
     EXPECT_EQ(dump(fromText), dump(fromFile));
     EXPECT_EQ(dump(fromBytes), dump(fromFile));
     EXPECT_EQ(dump(fromStream), dump(fromFile));
+
+    // A stream far longer than one read of its buffer arrives whole.
+    std::string large = "<big>";
+    for (int i = 0; i < 5000; ++i)
+        large += "<e v=\"" + std::to_string(i) + "\"/>";
+    large += "<last/></big>";
+    std::istringstream largeIn(large);
+    DataItem fromLargeStream;
+    ASSERT_TRUE(parser.readFromBuffer(largeIn, fromLargeStream));
+    ASSERT_EQ(fromLargeStream.getChildrenCount(), 5001u);
+    EXPECT_EQ(str(fromLargeStream.getChildAt(4999).getAttribute<MvlString>("v")), "4999");
+    EXPECT_EQ(str(fromLargeStream.getChildAt(5000).getName()), "last");
 }
 
 TEST(XMLDataFileParser, TheCallersTextIsNotModified)

@@ -412,6 +412,27 @@ public:
         }
         ++_size;
     }
+    /// Constructs an element from args at the end (braces for aggregates, so a plain record is
+    /// filled member by member), growing as push_back does; returns it. The arguments may refer
+    /// to elements of this array.
+    template <typename... Args> T& emplace_back(Args&&... args)
+    {
+        if (_size == _capacity)
+        {
+            size_t newCapacity = containerGrowthCapacity(_capacity, 0);
+            T* block = static_cast<T*>(containerAllocate(newCapacity, sizeof(T)));
+            construct(block + _size, std::forward<Args>(args)...);
+            relocate(block, _data, _size);
+            containerFree(_data);
+            _data = block;
+            _capacity = newCapacity;
+        }
+        else
+        {
+            construct(_data + _size, std::forward<Args>(args)...);
+        }
+        return _data[_size++];
+    }
     void pop_back()
     {
         --_size;
@@ -496,6 +517,13 @@ public:
     }
 
 private:
+    template <typename... Args> static void construct(T* slot, Args&&... args)
+    {
+        if constexpr (std::is_aggregate<T>::value)
+            new (slot) T{std::forward<Args>(args)...};
+        else
+            new (slot) T(std::forward<Args>(args)...);
+    }
     void destroyRange(size_t from, size_t to)
     {
         if constexpr (!std::is_trivially_destructible<T>::value)

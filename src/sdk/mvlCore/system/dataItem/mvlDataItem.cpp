@@ -47,11 +47,6 @@ void collectChildren(const DataItem& item, const char* name, bool recursive,
 
 DataItem::DataItem(const char* name) : _name(name) {}
 
-DataItem::DataItem(MvlString&& name, MvlString&& content) noexcept
-    : _name(std::move(name)), _content(std::move(content))
-{
-}
-
 DataItem::DataItem(const DataItem& other) = default;
 
 DataItem::DataItem(DataItem&& other) noexcept
@@ -99,26 +94,7 @@ void DataItem::clear()
 
 DataItem& DataItem::addChild()
 {
-    _children.push_back(DataItem("root"));
-    return _children.back();
-}
-
-DataItem& DataItem::addChild(MvlString&& name, MvlString&& content)
-{
-    _children.push_back(DataItem(std::move(name), std::move(content)));
-    return _children.back();
-}
-
-void DataItem::reserveChildren(size_t n)
-{
-    if (n > _children.capacity())
-        _children.set_capacity(n);
-}
-
-void DataItem::reserveAttributes(size_t n)
-{
-    if (n > _attributes.capacity())
-        _attributes.set_capacity(n);
+    return _children.emplace_back("root");
 }
 
 const DataItem* DataItem::getChild(const char* name) const
@@ -150,12 +126,7 @@ PODArray<DataItem*> DataItem::touchChildren(const char* name, bool recursive)
 
 void DataItem::addAttribute(const char* name, const char* value)
 {
-    _attributes.push_back(AttributeItem{MvlString(name), MvlString(value)});
-}
-
-void DataItem::appendAttribute(MvlString&& name, MvlString&& value)
-{
-    _attributes.push_back(AttributeItem{std::move(name), std::move(value)});
+    _attributes.emplace_back(MvlString(name), MvlString(value));
 }
 
 const MvlString* DataItem::findAttribute(const char* name) const
@@ -170,40 +141,40 @@ const MvlString* DataItem::findAttribute(const char* name) const
 
 template <> void DataItem::addAttribute<MvlString>(const char* name, const MvlString& value)
 {
-    _attributes.push_back(AttributeItem{MvlString(name), value});
+    _attributes.emplace_back(MvlString(name), value);
 }
 
 template <> void DataItem::addAttribute<unsigned long>(const char* name, const unsigned long& value)
 {
     char buffer[text::kNumberTextSize];
     size_t length = text::formatUnsigned(buffer, value);
-    _attributes.push_back(AttributeItem{MvlString(name), MvlString(buffer, length)});
+    _attributes.emplace_back(MvlString(name), MvlString(buffer, length));
 }
 
 template <> void DataItem::addAttribute<unsigned int>(const char* name, const unsigned int& value)
 {
     char buffer[text::kNumberTextSize];
     size_t length = text::formatUnsigned(buffer, value);
-    _attributes.push_back(AttributeItem{MvlString(name), MvlString(buffer, length)});
+    _attributes.emplace_back(MvlString(name), MvlString(buffer, length));
 }
 
 template <> void DataItem::addAttribute<int>(const char* name, const int& value)
 {
     char buffer[text::kNumberTextSize];
     size_t length = text::formatInt(buffer, value);
-    _attributes.push_back(AttributeItem{MvlString(name), MvlString(buffer, length)});
+    _attributes.emplace_back(MvlString(name), MvlString(buffer, length));
 }
 
 template <> void DataItem::addAttribute<float>(const char* name, const float& value)
 {
     char buffer[text::kNumberTextSize];
     size_t length = text::formatFloat(buffer, value);
-    _attributes.push_back(AttributeItem{MvlString(name), MvlString(buffer, length)});
+    _attributes.emplace_back(MvlString(name), MvlString(buffer, length));
 }
 
 template <> void DataItem::addAttribute<bool>(const char* name, const bool& value)
 {
-    _attributes.push_back(AttributeItem{MvlString(name), MvlString(value ? "1" : "0", 1)});
+    _attributes.emplace_back(MvlString(name), MvlString(value ? "1" : "0", 1));
 }
 
 // ---- typed reads ----

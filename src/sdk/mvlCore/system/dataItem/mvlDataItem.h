@@ -30,7 +30,10 @@ public:
     /// Empty item (no content, attributes or children) with that name.
     explicit DataItem(const char* name = "root");
     /// Item taking over both strings.
-    DataItem(MvlString&& name, MvlString&& content) noexcept;
+    DataItem(MvlString&& name, MvlString&& content) noexcept
+        : _name(std::move(name)), _content(std::move(content))
+    {
+    }
     DataItem(const DataItem& other);
     DataItem(DataItem&& other) noexcept;
     DataItem& operator=(const DataItem& other);
@@ -51,11 +54,22 @@ public:
     /// Appends a new child named "root" (callers rename it) and returns it.
     DataItem& addChild();
     /// Appends a child taking over both strings and returns it.
-    DataItem& addChild(MvlString&& name, MvlString&& content);
+    DataItem& addChild(MvlString&& name, MvlString&& content)
+    {
+        return _children.emplace_back(std::move(name), std::move(content));
+    }
     /// Makes room for n children / attributes in all, so that adding up to n moves nothing. The
     /// capacity becomes exactly n when it has to grow.
-    void reserveChildren(size_t n);
-    void reserveAttributes(size_t n);
+    void reserveChildren(size_t n)
+    {
+        if (n > _children.capacity())
+            _children.set_capacity(n);
+    }
+    void reserveAttributes(size_t n)
+    {
+        if (n > _attributes.capacity())
+            _attributes.set_capacity(n);
+    }
 
     unsigned int getChildrenCount() const { return static_cast<unsigned int>(_children.size()); }
     unsigned int getAttributesCount() const
@@ -78,7 +92,10 @@ public:
     /// Appends (name, value); names need not be unique (lookups take the first).
     void addAttribute(const char* name, const char* value);
     /// Appends (name, value), taking over both strings.
-    void appendAttribute(MvlString&& name, MvlString&& value);
+    void appendAttribute(MvlString&& name, MvlString&& value)
+    {
+        _attributes.emplace_back(std::move(name), std::move(value));
+    }
     /// Appends (name, text of value) for MvlString, unsigned long, unsigned int, int, float and
     /// bool: integers in decimal, float with up to 32 significant digits (0.1f gives
     /// "0.100000001490116119384765625"), bool as "0" or "1".

@@ -15,9 +15,6 @@ namespace mvl
 namespace
 {
 
-// The buffer of strings that own none (moved-from): an empty text that is never written.
-const char kNoBuffer[1] = {'\0'};
-
 constexpr size_t kDefaultCapacity = 8;
 
 char* allocateBytes(size_t n)
@@ -106,14 +103,6 @@ MvlString::MvlString(const MvlString& s, size_t pos, size_t n, MemoryAllocator* 
     _data[count] = '\0';
 }
 
-MvlString::MvlString(MvlString&& s) noexcept
-    : _size(s._size), _capacity(s._capacity), _data(s._data)
-{
-    s._size = 1;
-    s._capacity = 0;
-    s._data = const_cast<char*>(kNoBuffer);
-}
-
 MvlString& MvlString::operator=(const MvlString& s)
 {
     if (this == &s)
@@ -121,22 +110,6 @@ MvlString& MvlString::operator=(const MvlString& s)
     reserveBytes(s._size);
     memcpy(_data, s._data, s._size);
     _size = s._size;
-    return *this;
-}
-
-MvlString& MvlString::operator=(MvlString&& s) noexcept
-{
-    if (this != &s)
-    {
-        if (_capacity != 0)
-            containerFree(_data);
-        _size = s._size;
-        _capacity = s._capacity;
-        _data = s._data;
-        s._size = 1;
-        s._capacity = 0;
-        s._data = const_cast<char*>(kNoBuffer);
-    }
     return *this;
 }
 

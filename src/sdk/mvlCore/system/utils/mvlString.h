@@ -29,16 +29,20 @@ public:
     explicit MvlString(MemoryAllocator* allocator);
     /// Copy of s (null reads as ""), capacity strlen(s) + 1.
     MvlString(const char* s, MemoryAllocator* allocator = getStringAllocator())
-        : MvlString(s != nullptr ? s : "", s != nullptr ? strlen(s) : 0, allocator)
-    {
-    }
-    /// Copy of n raw bytes, capacity n + 1.
-    MvlString(const char* bytes, size_t n, MemoryAllocator* allocator = getStringAllocator())
-        : _size(n + 1), _capacity(n + 1), _data(static_cast<char*>(containerAllocate(n + 1, 1)))
+        : MvlString(s != nullptr ? s : "", s != nullptr ? strlen(s) : 0)
     {
         (void)allocator;
+    }
+    /// Copy of n raw bytes, capacity n + 1.
+    MvlString(const char* bytes, size_t n)
+        : _size(n + 1), _capacity(n + 1), _data(static_cast<char*>(containerAllocate(n + 1, 1)))
+    {
         memcpy(_data, bytes, n);
         _data[n] = '\0';
+    }
+    MvlString(const char* bytes, size_t n, MemoryAllocator* allocator) : MvlString(bytes, n)
+    {
+        (void)allocator;
     }
     /// Copy of s's characters, capacity exact.
     MvlString(const std::string& s, MemoryAllocator* allocator = getStringAllocator());
@@ -54,7 +58,10 @@ public:
     MvlString(const MvlString& s, size_t pos, size_t n,
               MemoryAllocator* allocator = getStringAllocator());
     /// Takes s's buffer; s is left empty without a buffer of its own (capacity 0).
-    MvlString(MvlString&& s) noexcept;
+    MvlString(MvlString&& s) noexcept : _size(s._size), _capacity(s._capacity), _data(s._data)
+    {
+        s.dropBuffer();
+    }
     ~MvlString()
     {
         if (_capacity != 0)
@@ -63,7 +70,19 @@ public:
 
     /// Copies all of s's bytes, growing by the growth rule. Self-assignment does nothing.
     MvlString& operator=(const MvlString& s);
-    MvlString& operator=(MvlString&& s) noexcept;
+    MvlString& operator=(MvlString&& s) noexcept
+    {
+        if (this != &s)
+        {
+            if (_capacity != 0)
+                containerFree(_data);
+            _size = s._size;
+            _capacity = s._capacity;
+            _data = s._data;
+            s.dropBuffer();
+        }
+        return *this;
+    }
     /// Copies s (null reads as ""); grows to exactly strlen(s) + 1 when the capacity is too small.
     MvlString& operator=(const char* s) { return assign(s); }
     MvlString& operator=(const std::string& s) { return assign(s.data(), s.size()); }
@@ -165,6 +184,15 @@ private:
     // A text of `length` unwritten bytes and its terminator, in a block of exactly length + 1.
     MvlString(UninitialisedText, size_t length);
 
+    // Leaves the empty text without a buffer of its own (the state of a moved-from string): it
+    // reads as "" and every writing operation first obtains a block, so the literal is never
+    // written.
+    void dropBuffer()
+    {
+        _size = 1;
+        _capacity = 0;
+        _data = const_cast<char*>("");
+    }
     // Growth rule: room for `needed` bytes, at least 2 x capacity + 8.
     void reserveBytes(size_t needed)
     {

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
-#include <iterator>
 #include <limits.h>
 #include <memory>
 #include <ostream>
@@ -386,22 +385,34 @@ struct XMLDataFileParser::ReadContext
     unsigned int depthAbove = 0; // elements above the one being filled (an include's parents)
 };
 
-// Turns rapidxml elements into data items, reading included files where they stand.
+// Turns rapidxml elements into data items, reading included files where they stand. Every
+// string is built once from the lengths rapidxml measured, straight into its place in the tree,
+// and every array gets its exact size before it is filled.
 struct XMLDataFileParser::Converter
 {
     XMLDataFileParser& parser;
     ReadContext& context;
     const MvlString& directory;
 
-    // Fills item from element, which lies depth levels deep (the root element is at 1).
-    bool convert(const XmlNode* element, DataItem& item, unsigned int depth)
+    static bool isInclude(const XmlNode* element)
     {
-        if (element->name_size() == 7 && memcmp(element->name(), "include", 7) == 0)
-            return include(element, item, depth);
+        return element->name_size() == 7 && memcmp(element->name(), "include", 7) == 0;
+    }
 
-        item.setName(MvlString(element->name(), element->name_size()));
-        if (element->value_size() != 0)
-            item.setContent(MvlString(element->value(), element->value_size()));
+    // The item an element starts as: its name and content, or nothing for an include, which the
+    // included file's root replaces.
+    DataItem start(const XmlNode* element)
+    {
+        if (isInclude(element))
+            return DataItem(unallocatedEmpty(), unallocatedEmpty());
+        return DataItem(MvlString(element->name(), element->name_size()), contentOf(element));
+    }
+
+    // Fills item, started from element, which lies depth levels deep (the root element is at 1).
+    bool fill(const XmlNode* element, DataItem& item, unsigned int depth)
+    {
+        if (isInclude(element))
+            return include(element, item, depth);
 
         size_t attributeCount = 0;
         for (auto* a = element->first_attribute(); a != nullptr; a = a->next_attribute())
@@ -423,8 +434,11 @@ struct XMLDataFileParser::Converter
             item.reserveChildren(childCount);
             for (const XmlNode* c = element->first_node(); c != nullptr; c = c->next_sibling())
             {
-                DataItem& child = item.addChild(unallocatedEmpty(), unallocatedEmpty());
-                if (!convert(c, child, depth + 1))
+                DataItem& child =
+                    isInclude(c)
+                        ? item.addChild(unallocatedEmpty(), unallocatedEmpty())
+                        : item.addChild(MvlString(c->name(), c->name_size()), contentOf(c));
+                if (!fill(c, child, depth + 1))
                     return false;
             }
         }
@@ -450,6 +464,14 @@ struct XMLDataFileParser::Converter
         bool ok = parser.readFileInto(path.c_str(), item, context);
         context.depthAbove = savedDepthAbove;
         return ok;
+    }
+
+    // The element's text, or an empty string without a block when it has none (most elements).
+    MvlString contentOf(const XmlNode* element)
+    {
+        if (element->value_size() == 0)
+            return unallocatedEmpty();
+        return MvlString(element->value(), element->value_size());
     }
 
     // An empty string that owns no block (the state a moved-from string is left in), so that
@@ -580,30 +602,42 @@ bool XMLDataFileParser::readFromBuffer(const char* text, DataItem& root)
 
 bool XMLDataFileParser::readFromBuffer(const char* bytes, size_t length, DataItem& root)
 {
-    _errorMessage.clear();
-    _succeeded = false;
     if (bytes == nullptr || length == 0 || bytes[0] == '\0')
-        return reject("thisBuffer.size() > 0", "readFromBuffer", __LINE__, "Unable to load buffer");
+        return readOwnedText(nullptr, 0, root);
     // rapidxml parses in place: work on a copy so that the caller's text stays as it was.
     std::unique_ptr<char[]> copy(new char[length + 1]);
     memcpy(copy.get(), bytes, length);
     copy[length] = '\0';
-    ReadContext context;
-    DataItem result;
-    _succeeded = parseText(copy.get(), nullptr, _fileName.pathname(true), result, context);
-    if (_succeeded)
-        root = std::move(result);
-    return _succeeded;
+    return readOwnedText(copy.get(), length, root);
 }
 
 bool XMLDataFileParser::readFromBuffer(std::istream& in, DataItem& root)
 {
     if (!in)
         throw std::runtime_error("error reading stream");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    std::streambuf* source = in.rdbuf();
+    char chunk[1 << 14];
+    for (std::streamsize n; (n = source->sgetn(chunk, sizeof(chunk))) > 0;)
+        text.append(chunk, static_cast<size_t>(n));
     if (in.bad())
         throw std::runtime_error("error reading stream");
-    return readFromBuffer(text.data(), text.size(), root);
+    // The string is this reader's own NUL-terminated copy: parse it in place.
+    return readOwnedText(&text[0], text.size(), root);
+}
+
+bool XMLDataFileParser::readOwnedText(char* text, size_t length, DataItem& root)
+{
+    _errorMessage.clear();
+    _succeeded = false;
+    if (text == nullptr || length == 0 || text[0] == '\0')
+        return reject("thisBuffer.size() > 0", "readFromBuffer", __LINE__, "Unable to load buffer");
+    ReadContext context;
+    DataItem result;
+    _succeeded = parseText(text, nullptr, _fileName.pathname(true), result, context);
+    if (_succeeded)
+        root = std::move(result);
+    return _succeeded;
 }
 
 bool XMLDataFileParser::parseText(char* text, const char* fileName, const MvlString& directory,
@@ -642,8 +676,8 @@ bool XMLDataFileParser::parseText(char* text, const char* fileName, const MvlStr
     }
 
     Converter converter{*this, context, directory};
-    DataItem result{MvlString(), MvlString()};
-    if (!converter.convert(rootElement, result, context.depthAbove + 1))
+    DataItem result = converter.start(rootElement);
+    if (!converter.fill(rootElement, result, context.depthAbove + 1))
         return false;
     target = std::move(result);
     return true;

@@ -72,6 +72,8 @@ private:
     struct Converter;
 
     bool readFileInto(const char* fileName, DataItem& target, ReadContext& context);
+    // Reads length bytes of NUL-terminated text that this parser may modify.
+    bool readOwnedText(char* text, size_t length, DataItem& root);
     bool parseText(char* text, const char* fileName, const MvlString& directory, DataItem& target,
                    ReadContext& context);
     bool reject(const char* condition, const char* function, int line, const char* format, ...)
