@@ -80,6 +80,26 @@ void Mixed::addAttributes()
     mvl::AttributeTable<Mixed>().member("q", &Mixed::_q).member("p", &Mixed::_p);
 }
 
+/// A class with a reflected base: its records list the base's attributes first.
+struct Labelled : P
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    int _extra = 0;
+    Labelled* _peer = nullptr;
+};
+MVL_DEFINE_RTTI(Labelled, "Labelled", "0badc0de-0000-4000-8000-000000000006",
+                &Labelled::addAttributes)
+void Labelled::addAttributes()
+{
+    // clang-format off
+    mvl::AttributeTable<Labelled>()
+        .base<P>()
+        .member("extra", &Labelled::_extra)
+        .member("peer",  &Labelled::_peer);
+    // clang-format on
+}
+
 /// A member behind accessors: readObject must then read the bytes a second time and call the
 /// setters there, once each.
 struct Guarded
@@ -236,14 +256,16 @@ protected:
     {
         mvl::useCoreDefaultAllocator();
         mvl::initCore();
-        for (auto create : {&P::createClassRTTI, &Q::createClassRTTI, &Mixed::createClassRTTI,
-                            &Scene::createClassRTTI, &Guarded::createClassRTTI})
+        for (auto create :
+             {&P::createClassRTTI, &Q::createClassRTTI, &Mixed::createClassRTTI,
+              &Scene::createClassRTTI, &Guarded::createClassRTTI, &Labelled::createClassRTTI})
             create(true);
     }
     void TearDown() override
     {
-        for (auto destroy : {&Guarded::destroyClassRTTI, &Scene::destroyClassRTTI,
-                             &Mixed::destroyClassRTTI, &Q::destroyClassRTTI, &P::destroyClassRTTI})
+        for (auto destroy :
+             {&Labelled::destroyClassRTTI, &Guarded::destroyClassRTTI, &Scene::destroyClassRTTI,
+              &Mixed::destroyClassRTTI, &Q::destroyClassRTTI, &P::destroyClassRTTI})
             destroy(true);
         mvl::finishCore();
     }
@@ -745,6 +767,60 @@ TEST_F(BinaryStreamTest, ReadObjectAgreesWithTwoFullPassesOnEveryByteChange)
     }
     testing::internal::GetCapturedStderr();
     EXPECT_GT(accepted, 1u);
+}
+
+TEST_F(BinaryStreamTest, BaseAttributesComeFirstInWholeAndHandDrivenCalls)
+{
+    Labelled second;
+    second._name = "b";
+    second._extra = 2;
+    Labelled first;
+    first._name = "a";
+    first._value = 1;
+    first._extra = 3;
+    first._peer = &second;
+    second._peer = &first;
+    const char* kLabelled = "0badc0de-0000-4000-8000-000000000006";
+    // name, value, child (P's), then extra and peer; the peer's record is inline.
+    Bytes expected = Builder()
+                         .u32(1)
+                         .u32(5)
+                         .text("a")
+                         .u32(1)
+                         .u32(0)
+                         .u32(3)
+                         .u32(2)
+                         .id(kLabelled)
+                         .byte(1)
+                         .u32(2)
+                         .u32(5)
+                         .text("b")
+                         .u32(0)
+                         .u32(0)
+                         .u32(2)
+                         .u32(1)
+                         .id(kLabelled)
+                         .byte(0)
+                         .bytes;
+    EXPECT_EQ(writeBytes(first), expected);
+    BinaryStream byHand;
+    byHand.write(first, true);
+    byHand._firstPass = false;
+    byHand.write(first, true);
+    EXPECT_EQ(bytesOf(byHand), expected);
+
+    for (bool whole : {true, false})
+    {
+        SCOPED_TRACE(whole);
+        Labelled copy;
+        ASSERT_TRUE(whole ? readBytes(expected, copy) : readBytesInTwoPasses(expected, copy));
+        EXPECT_EQ(copy._name, MvlString("a"));
+        EXPECT_EQ(copy._extra, 3);
+        ASSERT_NE(copy._peer, nullptr);
+        EXPECT_EQ(copy._peer->_extra, 2);
+        EXPECT_EQ(copy._peer->_peer, &copy);
+        delete copy._peer;
+    }
 }
 
 TEST_F(BinaryStreamTest, AccessorsAreSetOnceAfterBothPasses)

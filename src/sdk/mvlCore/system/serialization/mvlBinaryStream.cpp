@@ -81,6 +81,67 @@ struct BinaryStream::State
     bool notingPointers = false;
     bool secondPassNeeded = false;
 
+    // Attribute lists of classes with bases, flattened (bases first) once per class for the rest
+    // of the current readObject or writeObject, during which the registry does not change. Other
+    // reads and writes (passes driven by hand) ask the class records.
+    using AttributeList = std::vector<AbstractAttribute*>;
+    std::unordered_map<const RTTI*, AttributeList> flatLists;
+    const RTTI* lastFlatRecord = nullptr;
+    const AttributeList* lastFlatList = nullptr;
+    bool keepingLayouts = false;
+
+    /// Whole-object calls nest (a descriptor may read or write an object of its own): the
+    /// outermost one keeps the lists and drops them at its end.
+    bool startKeepingLayouts()
+    {
+        bool outer = !keepingLayouts;
+        keepingLayouts = true;
+        return outer;
+    }
+    void stopKeepingLayouts(bool outer)
+    {
+        if (!outer)
+            return;
+        keepingLayouts = false;
+        flatLists.clear();
+        lastFlatRecord = nullptr;
+        lastFlatList = nullptr;
+    }
+
+    /// The attributes of record, flattened; `count` gets their number.
+    AbstractAttribute* const* attributesOf(const RTTI& record, unsigned int& count)
+    {
+        if (record._baseClasses.empty())
+        {
+            count = static_cast<unsigned int>(record._attributes.size());
+            return record._attributes.data();
+        }
+        if (!keepingLayouts)
+        {
+            count = record.getAttributesCount();
+            return nullptr; // ask the record, attribute by attribute
+        }
+        if (&record != lastFlatRecord)
+            flatten(record);
+        count = static_cast<unsigned int>(lastFlatList->size());
+        return lastFlatList->data();
+    }
+    __attribute__((noinline)) void flatten(const RTTI& record)
+    {
+        auto found = flatLists.find(&record);
+        if (found == flatLists.end())
+        {
+            AttributeList list;
+            unsigned int count = record.getAttributesCount();
+            list.reserve(count);
+            for (unsigned int i = 0; i < count; ++i)
+                list.push_back(record.getAttribute(i));
+            found = flatLists.emplace(&record, std::move(list)).first;
+        }
+        lastFlatRecord = &record;
+        lastFlatList = &found->second;
+    }
+
     // Classes named by the pointer records of the current read, so that the registry is searched
     // once per identifier and read (the registry does not change while a read runs); the last
     // one is checked first.
@@ -381,23 +442,24 @@ bool BinaryStream::registerObject(uint32_t number, void* object, const RTTI& rec
 namespace
 {
 
-void packAttributes(BinaryStream& stream, const RTTI& record, const void* object)
+void packAttributes(BinaryStream& stream, AbstractAttribute* const* attributes, const RTTI& record,
+                    unsigned int count, const void* object)
 {
     bool firstPass = stream._firstPass;
-    if (record._baseClasses.empty())
+    auto pack = [&](const AbstractAttribute* attribute)
     {
-        for (const AbstractAttribute* attribute : record._attributes)
-            if (!firstPass || !attribute->isFirstPassInert())
-                attribute->pack(stream, object);
-        return;
-    }
-    unsigned int count = record.getAttributesCount();
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        const AbstractAttribute* attribute = record.getAttribute(i);
         if (!firstPass || !attribute->isFirstPassInert())
             attribute->pack(stream, object);
+    };
+    if (attributes != nullptr)
+    {
+        for (AbstractAttribute* const* attribute = attributes; attribute != attributes + count;
+             ++attribute)
+            pack(*attribute);
+        return;
     }
+    for (unsigned int i = 0; i < count; ++i)
+        pack(record.getAttribute(i));
 }
 
 } // namespace
@@ -416,12 +478,25 @@ void BinaryStream::writeObjectRecord(const RTTI& record, const void* object, boo
 
 void BinaryStream::writeObjectBody(const RTTI& record, const void* object, uint32_t number)
 {
+    unsigned int count = 0;
+    AbstractAttribute* const* attributes = _state->attributesOf(record, count);
     if (!_firstPass)
     {
-        uint32_t header[2] = {number, record.getAttributesCount()};
+        uint32_t header[2] = {number, count};
         _stream.write(reinterpret_cast<const char*>(header), sizeof(header));
     }
-    packAttributes(*this, record, object);
+    packAttributes(*this, attributes, record, count, object);
+}
+
+void BinaryStream::writeObjectPasses(const RTTI& record, const void* object)
+{
+    bool outer = _state->startKeepingLayouts();
+    _firstPass = true;
+    writeObjectRecord(record, object, true);
+    _firstPass = false;
+    writeObjectRecord(record, object, true);
+    _firstPass = true;
+    _state->stopKeepingLayouts(outer);
 }
 
 void BinaryStream::writePointerRecord(const RTTI& record, const void* pointer)
@@ -437,7 +512,9 @@ void BinaryStream::writePointerRecord(const RTTI& record, const void* pointer)
             return;
         slot.number = s.numbers.nextNumber() - 1;
         slot.pending = s.numbers.pendingMark(record);
-        packAttributes(*this, record, pointer);
+        unsigned int count = 0;
+        AbstractAttribute* const* attributes = s.attributesOf(record, count);
+        packAttributes(*this, attributes, record, count, pointer);
         return;
     }
     if (pointer == nullptr)
@@ -487,6 +564,7 @@ bool BinaryStream::rejectAttributesCount(const RTTI& record, unsigned int count,
 bool BinaryStream::readObjectPasses(const RTTI& record, void* object)
 {
     State& s = *_state;
+    bool outer = s.startKeepingLayouts();
     size_t start = getPosition();
     // Only a read that starts here (not one whose first pass a caller drove by hand) can note
     // every pointer it reads.
@@ -514,6 +592,7 @@ bool BinaryStream::readObjectPasses(const RTTI& record, void* object)
         _stream.clear();
         _stream.seekg(start);
     }
+    s.stopKeepingLayouts(outer);
     return ok;
 }
 
@@ -578,7 +657,8 @@ bool BinaryStream::readObjectBody(const RTTI& record, void* object, uint32_t exp
     uint32_t attributesCount = 0;
     if (!readU32(attributesCount))
         return false;
-    unsigned int count = record.getAttributesCount();
+    unsigned int count = 0;
+    AbstractAttribute* const* attributes = _state->attributesOf(record, count);
     if (count != attributesCount)
         return rejectAttributesCount(record, count, attributesCount);
     bool noting = _firstPass && _state->notingPointers;
@@ -590,10 +670,11 @@ bool BinaryStream::readObjectBody(const RTTI& record, void* object, uint32_t exp
         attribute->unpack(*this, object);
         return !_failed;
     };
-    if (record._baseClasses.empty())
+    if (attributes != nullptr)
     {
-        for (const AbstractAttribute* attribute : record._attributes)
-            if (!unpack(attribute))
+        for (AbstractAttribute* const* attribute = attributes; attribute != attributes + count;
+             ++attribute)
+            if (!unpack(*attribute))
                 return false;
         return true;
     }

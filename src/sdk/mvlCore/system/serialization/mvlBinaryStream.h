@@ -63,11 +63,7 @@ public:
     /// Appends the object record of `object` and of everything it reaches.
     template <typename T> void writeObject(const T& object)
     {
-        _firstPass = true;
-        write(object, true);
-        _firstPass = false;
-        write(object, true);
-        _firstPass = true;
+        writeObjectPasses(*classRecordForWrite<T>(), &object);
     }
     /// Reads one object record into `object` from the read position. False when the data is
     /// damaged or belongs to another class (reported in the log): `object` stays destructible,
@@ -255,6 +251,8 @@ private:
     }
     bool rejectTruncated();
     bool rejectCount(uint32_t count);
+    /// Both passes of writeObject.
+    void writeObjectPasses(const RTTI& record, const void* object);
     /// Both passes of readObject; the second one is replaced by storing the pointers the first
     /// one noted when every member it met is read in place.
     bool readObjectPasses(const RTTI& record, void* object);
