@@ -192,19 +192,19 @@ void BM_BinaryStreamRead(benchmark::State& state)
     source.writeObject(graph.set);
     for (auto _ : state)
     {
-        state.PauseTiming();
-        auto* stream = new BinaryStream;
+        // Timed like cereal's reads: the stream is made, given a copy of the bytes and dropped
+        // (as cereal's input stream and archive are); the objects read are deleted untimed.
         auto* copy = new RecordSet;
         copy->_owns = true;
-        state.ResumeTiming();
-        // Timed like cereal's reads, which copy the bytes into their input stream.
-        stream->importFrom(reinterpret_cast<const unsigned char*>(source._stream.data()),
-                           source.getLength());
-        bool ok = stream->readObject(*copy);
-        benchmark::DoNotOptimize(ok);
+        {
+            BinaryStream stream;
+            stream.importFrom(reinterpret_cast<const unsigned char*>(source._stream.data()),
+                              source.getLength());
+            bool ok = stream.readObject(*copy);
+            benchmark::DoNotOptimize(ok);
+        }
         state.PauseTiming();
         delete copy;
-        delete stream;
         state.ResumeTiming();
     }
     report(state, graph.storage.size(), source.getLength());

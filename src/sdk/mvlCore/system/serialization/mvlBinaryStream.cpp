@@ -895,7 +895,12 @@ bool BinaryCodec<MvlString>::read(BinaryStream& stream, MvlString& value)
     uint32_t length = 0;
     if (!stream.readCount(length, 1))
         return false;
-    value.assign(stream._stream.readPointer(), length);
+    const char* bytes = stream._stream.readPointer();
+    // What assign does, without copying the old text into the exact new buffer first.
+    if (value.capacity() < static_cast<size_t>(length) + 1)
+        value = MvlString(bytes, length);
+    else
+        value.assign(bytes, length);
     return stream._stream.skip(length);
 }
 
