@@ -40,10 +40,9 @@ void Item::addAttributes()
     // clang-format on
 }
 
-struct Root
+/// The members of both roots below.
+struct Graph
 {
-    MVL_DECLARE_RTTI()
-    static void addAttributes();
     Item* _first = nullptr;
     Array<Item> _items;
     Array<Item*> _refs;
@@ -58,7 +57,7 @@ struct Root
     int getCount() const { return _count; }
     void setCount(int count) { _count = count; }
 
-    ~Root()
+    ~Graph()
     {
         // Each object the read made once, wherever the graph refers to it.
         std::set<Item*> made;
@@ -90,6 +89,13 @@ struct Root
         delete _pivot;
     }
 };
+
+/// Two members behind accessors: reads take both passes.
+struct Root : Graph
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+};
 MVL_DEFINE_RTTI(Root, "fuzz::Root", "f0220000-0000-4000-8000-000000000002", &Root::addAttributes)
 void Root::addAttributes()
 {
@@ -103,6 +109,29 @@ void Root::addAttributes()
         .member   ("pivot",  &Root::_pivot)
         .accessors("main",   &Root::getMain,  &Root::setMain)
         .accessors("count",  &Root::getCount, &Root::setCount);
+    // clang-format on
+}
+
+/// The same attributes, all plain members: reads store the pointers the first pass noted.
+struct PlainRoot : Graph
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+};
+MVL_DEFINE_RTTI(PlainRoot, "fuzz::PlainRoot", "f0220000-0000-4000-8000-000000000003",
+                &PlainRoot::addAttributes)
+void PlainRoot::addAttributes()
+{
+    // clang-format off
+    AttributeTable<PlainRoot>()
+        .member("first",  &PlainRoot::_first)
+        .member("items",  &PlainRoot::_items)
+        .member("refs",   &PlainRoot::_refs)
+        .member("groups", &PlainRoot::_groups)
+        .member("values", &PlainRoot::_values)
+        .member("pivot",  &PlainRoot::_pivot)
+        .member("main",   &PlainRoot::_main)
+        .member("count",  &PlainRoot::_count);
     // clang-format on
 }
 
@@ -156,6 +185,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     mvl::initCore();
     fuzz::Item::createClassRTTI(true);
     fuzz::Root::createClassRTTI(true);
+    fuzz::PlainRoot::createClassRTTI(true);
     // Seeds are made by running the target once with this variable naming a directory.
     if (const char* directory = getenv("MVL_FUZZ_WRITE_SEEDS"))
     {
@@ -167,9 +197,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const uint8_t* bytes = data != nullptr ? data : reinterpret_cast<const uint8_t*>("");
+    {
+        mvl::BinaryStream stream;
+        stream.importFrom(bytes, size);
+        fuzz::Root root;
+        stream.readObject(root);
+    }
     mvl::BinaryStream stream;
-    stream.importFrom(data != nullptr ? data : reinterpret_cast<const uint8_t*>(""), size);
-    fuzz::Root root;
+    stream.importFrom(bytes, size);
+    fuzz::PlainRoot root;
     stream.readObject(root);
     return 0;
 }

@@ -80,6 +80,40 @@ void Mixed::addAttributes()
     mvl::AttributeTable<Mixed>().member("q", &Mixed::_q).member("p", &Mixed::_p);
 }
 
+/// A member behind accessors: readObject must then read the bytes a second time and call the
+/// setters there, once each.
+struct Guarded
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    int _value = 0;
+    P* _target = nullptr;
+    P* _owned = nullptr; // read through a plain member
+    int _setterCalls = 0;
+    int getValue() const { return _value; }
+    void setValue(int value)
+    {
+        _value = value;
+        ++_setterCalls;
+    }
+    P* getTarget() const { return _target; }
+    void setTarget(P* target)
+    {
+        _target = target;
+        ++_setterCalls;
+    }
+};
+MVL_DEFINE_RTTI(Guarded, "Guarded", "0badc0de-0000-4000-8000-000000000005", &Guarded::addAttributes)
+void Guarded::addAttributes()
+{
+    // clang-format off
+    mvl::AttributeTable<Guarded>()
+        .member   ("owned",  &Guarded::_owned)
+        .accessors("value",  &Guarded::getValue,  &Guarded::setValue)
+        .accessors("target", &Guarded::getTarget, &Guarded::setTarget);
+    // clang-format on
+}
+
 /// Every member encoding of the format. Pointers do not own: the objects a read makes are
 /// collected from the graph and deleted by the destructor (each once).
 struct Scene
@@ -203,13 +237,13 @@ protected:
         mvl::useCoreDefaultAllocator();
         mvl::initCore();
         for (auto create : {&P::createClassRTTI, &Q::createClassRTTI, &Mixed::createClassRTTI,
-                            &Scene::createClassRTTI})
+                            &Scene::createClassRTTI, &Guarded::createClassRTTI})
             create(true);
     }
     void TearDown() override
     {
-        for (auto destroy : {&Scene::destroyClassRTTI, &Mixed::destroyClassRTTI,
-                             &Q::destroyClassRTTI, &P::destroyClassRTTI})
+        for (auto destroy : {&Guarded::destroyClassRTTI, &Scene::destroyClassRTTI,
+                             &Mixed::destroyClassRTTI, &Q::destroyClassRTTI, &P::destroyClassRTTI})
             destroy(true);
         mvl::finishCore();
     }
@@ -234,6 +268,23 @@ template <typename T> bool readBytes(const Bytes& bytes, T& object)
     BinaryStream stream;
     stream.importFrom(bytes.empty() ? &none : bytes.data(), bytes.size());
     return stream.readObject(object);
+}
+
+/// The read as a caller drives it by hand: two full passes over the bytes.
+template <typename T> bool readBytesInTwoPasses(const Bytes& bytes, T& object)
+{
+    static const unsigned char none = 0;
+    BinaryStream stream;
+    stream.importFrom(bytes.empty() ? &none : bytes.data(), bytes.size());
+    bool ok = stream.read(object);
+    if (ok)
+    {
+        stream._firstPass = false;
+        stream._stream.seekg(0);
+        ok = stream.read(object);
+        stream._firstPass = true;
+    }
+    return ok;
 }
 
 /// Little-endian byte building for hand-made streams.
@@ -655,6 +706,70 @@ TEST_F(BinaryStreamTest, EveryTruncationAndByteChangeReadsSafely)
     }
     testing::internal::GetCapturedStderr();
     EXPECT_GT(accepted, 0u); // changed values inside scalars still read
+}
+
+TEST_F(BinaryStreamTest, ReadObjectAgreesWithTwoFullPassesOnEveryByteChange)
+{
+    // readObject stores the pointers the first pass noted instead of reading the bytes again
+    // when every member is a plain one (as in Scene): stand-ins replaced by objects read later,
+    // pointers into arrays, shared and null pointers must come out as the second pass sets them.
+    SceneSample sample;
+    Bytes bytes = writeBytes(sample.scene);
+    std::vector<Bytes> inputs = {bytes};
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        for (unsigned char value : {0x00, 0x01, 0x02, 0xFF})
+        {
+            if (bytes[i] == value)
+                continue;
+            inputs.push_back(bytes);
+            inputs.back()[i] = value;
+        }
+    }
+    testing::internal::CaptureStderr();
+    size_t accepted = 0;
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        Scene quick;
+        quick._ownsHeapObjects = true;
+        Scene full;
+        full._ownsHeapObjects = true;
+        bool ok = readBytes(inputs[i], quick);
+        ASSERT_EQ(ok, readBytesInTwoPasses(inputs[i], full)) << "input " << i;
+        if (!ok)
+            continue;
+        ++accepted;
+        ASSERT_EQ(writeBytes(quick), writeBytes(full)) << "input " << i;
+        EXPECT_EQ(quick._focus != nullptr && quick.inMembers(quick._focus),
+                  full._focus != nullptr && full.inMembers(full._focus));
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_GT(accepted, 1u);
+}
+
+TEST_F(BinaryStreamTest, AccessorsAreSetOnceAfterBothPasses)
+{
+    P target;
+    target._name = "t";
+    P owned;
+    owned._name = "o";
+    Guarded source;
+    source._value = 5;
+    source._target = &target;
+    source._owned = &owned;
+    Bytes bytes = writeBytes(source);
+
+    Guarded copy;
+    ASSERT_TRUE(readBytes(bytes, copy));
+    EXPECT_EQ(copy._value, 5);
+    EXPECT_EQ(copy._setterCalls, 2);
+    ASSERT_NE(copy._target, nullptr);
+    ASSERT_NE(copy._owned, nullptr);
+    EXPECT_EQ(copy._target->_name, MvlString("t"));
+    EXPECT_EQ(copy._owned->_name, MvlString("o"));
+    EXPECT_EQ(writeBytes(copy), bytes);
+    delete copy._target;
+    delete copy._owned;
 }
 
 TEST_F(BinaryStreamTest, NestingIsReadUpToALimit)

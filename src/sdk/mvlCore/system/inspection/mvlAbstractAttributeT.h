@@ -57,6 +57,10 @@ public:
     /// True for a member read and written directly whose encoding holds no object or pointer:
     /// the first pass of a write, which only discovers objects, can pass it by.
     bool isFirstPassInert() const { return _firstPassInert; }
+    /// True for a member read directly into the object in both passes of a binary read, with no
+    /// setter: the reader can note where the first pass would store each pointer and store them
+    /// itself, without reading the bytes a second time.
+    bool isReadInPlace() const { return _readInPlace; }
 
 protected:
     /// Type names for the accessor failure text ("unknown" when not registered).
@@ -70,6 +74,7 @@ protected:
     const char* _name;
     const RTTI* _owner;
     bool _firstPassInert = false;
+    bool _readInPlace = false;
 };
 
 namespace attributeDetail

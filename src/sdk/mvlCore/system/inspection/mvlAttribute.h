@@ -252,17 +252,19 @@ public:
         : attributeDetail::MemberAccess<T, O>(name, owner, member)
     {
         this->_firstPassInert = streamDetail::IsInert<T>::value;
+        this->_readInPlace = true;
     }
 
     /// Values are read straight into the member in both passes (containers are sized in the
-    /// first); pointers are stored in the second pass, once the objects they name exist.
+    /// first); pointers are stored in the second pass, once the objects they name exist (the
+    /// binary reader is given the member itself: it stores nothing there in the first pass).
     void pack(BinaryStream& stream, const void* object) const override
     {
         BinaryCodec<T>::write(stream, static_cast<const O*>(object)->*this->_member);
     }
     void unpack(BinaryStream& stream, void* object) const override
     {
-        unpackWith(attributeDetail::BinaryIO{stream}, object);
+        BinaryCodec<T>::read(stream, static_cast<O*>(object)->*this->_member);
     }
     void pack(XMLStream& stream, DataItem& item, const void* object) const override
     {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
+#include <unordered_map>
 #include <vector>
 
 namespace mvl
@@ -53,7 +54,6 @@ struct BinaryStream::State
     streamDetail::NumberedObjectTable objects;
     std::vector<std::pair<uint32_t, const RTTI*>> extraRequirements;
     std::vector<uint32_t> requiredThisCycle;
-    std::vector<uint32_t> createdThisCycle;
     streamDetail::TemporaryQueue temporaries;
     int depth = 0;
     uint32_t cycle = 0;
@@ -62,27 +62,98 @@ struct BinaryStream::State
     bool validating = false;
     bool reported = false;
 
-    // Last type identifier resolved by a pointer record.
-    Uuid cachedTypeID;
-    const RTTI* cachedRecord = nullptr;
-    const IRTTICreator* cachedCreator = nullptr;
+    // readObject's first pass notes where each pointer goes, so that the second pass can be left
+    // out when every member it met is read in place (Attribute): the pointers are then stored
+    // from these lists. A pointer whose object is settled when its record is read gets that
+    // object; the others get what their number names at the end of the first pass.
+    struct SettledPointer
+    {
+        void* slot;
+        void* object;
+    };
+    struct NumberedPointer
+    {
+        void* slot;
+        uint32_t number;
+    };
+    streamDetail::TableList<SettledPointer> settledPointers;
+    streamDetail::TableList<NumberedPointer> numberedPointers;
+    bool notingPointers = false;
+    bool secondPassNeeded = false;
+
+    // Classes named by the pointer records of the current read, so that the registry is searched
+    // once per identifier and read (the registry does not change while a read runs); the last
+    // one is checked first.
+    struct KnownType
+    {
+        const RTTI* record;
+        const IRTTICreator* creator;
+    };
+    struct UuidHash
+    {
+        size_t operator()(const Uuid& id) const
+        {
+            uint64_t words[2];
+            std::memcpy(words, &id, 16);
+            return static_cast<size_t>(words[0] * 0x9E3779B97F4A7C15ull ^ words[1]);
+        }
+    };
+    std::unordered_map<Uuid, KnownType, UuidHash> knownTypes;
+    Uuid lastTypeID;
+    KnownType lastType{nullptr, nullptr};
+
+    const KnownType& knownType(const Uuid& typeID)
+    {
+        if (lastType.record != nullptr && lastTypeID == typeID)
+            return lastType;
+        return lookUpType(typeID);
+    }
+    __attribute__((noinline)) const KnownType& lookUpType(const Uuid& typeID)
+    {
+        auto found = knownTypes.find(typeID);
+        if (found == knownTypes.end())
+            found = knownTypes
+                        .emplace(typeID, KnownType{RTTI::getRTTI(typeID), RTTI::getCreator(typeID)})
+                        .first;
+        if (found->second.record != nullptr)
+        {
+            lastTypeID = typeID;
+            lastType = found->second;
+        }
+        return found->second;
+    }
+    void forgetTypes()
+    {
+        knownTypes.clear();
+        lastType = KnownType{nullptr, nullptr};
+    }
 
     // Object numbers are bounded by the data (checkNumber): all of them go to the array.
     State() { objects.setDenseLimit(SIZE_MAX); }
 
-    /// Notes that a pointer record declared `record` for number. Returns false when the object
-    /// registered there can no longer change and is not a `record`.
-    bool require(uint32_t number, const RTTI& record)
+    /// True when the object of an entry is the one a pointer to it gets: a stand-in made by
+    /// this read can still be replaced by the object written by value, a number without object
+    /// may still get one, and a pointer to a temporary is refused.
+    bool isSettled(const NumberedObject& entry) const
     {
-        NumberedObject& entry = objects.at(number);
-        // A stand-in made by this read can still be replaced by the object written by value.
         bool replaceable =
             entry.kind == ObjectKind::Provisional && !entry.filled && entry.cycle == cycle;
-        bool settled =
-            entry.object != nullptr && !replaceable && entry.kind != ObjectKind::Temporary;
-        if (settled)
-            return entry.record->isDerivedFrom(record);
-        // Checked once the first pass has seen everything.
+        return entry.object != nullptr && !replaceable && entry.kind != ObjectKind::Temporary;
+    }
+
+    /// Notes that a pointer record declared `record` for number (whose entry is given). Returns
+    /// false when the object registered there can no longer change and is not a `record`.
+    bool require(NumberedObject& entry, uint32_t number, const RTTI& record)
+    {
+        if (isSettled(entry))
+            return entry.record == &record || entry.record->isDerivedFrom(record);
+        return requireLater(entry, number, record);
+    }
+
+    /// Checked once the first pass has seen everything.
+    __attribute__((noinline)) bool requireLater(NumberedObject& entry, uint32_t number,
+                                                const RTTI& record)
+    {
         if (entry.required == nullptr)
         {
             entry.required = &record;
@@ -102,18 +173,19 @@ struct BinaryStream::State
         temporaries.clear();
         if (deleteMade)
         {
-            for (uint32_t number : createdThisCycle)
-            {
-                NumberedObject& entry = objects[number];
-                if (entry.kind == ObjectKind::Provisional && entry.cycle == cycle &&
-                    entry.object != nullptr)
-                    destroyMade(entry);
-            }
+            objects.forEach(
+                [&](NumberedObject& entry)
+                {
+                    if (entry.kind == ObjectKind::Provisional && entry.cycle == cycle &&
+                        entry.object != nullptr)
+                        destroyMade(entry);
+                });
         }
         objects.reset();
         extraRequirements.clear();
         requiredThisCycle.clear();
-        createdThisCycle.clear();
+        settledPointers.clear();
+        numberedPointers.clear();
     }
 
     void resetReader(bool deleteMade)
@@ -181,15 +253,30 @@ bool BinaryStream::rejectCount(uint32_t count)
 
 // ---- read cycles ----
 
-bool BinaryStream::enterRead()
+// Most records are read inside another one: that much of entering and leaving is inline.
+inline bool BinaryStream::enterRead()
+{
+    State& s = *_state;
+    if (s.depth != 0 && s.depth < kMaxReadDepth)
+    {
+        ++s.depth;
+        return !_failed;
+    }
+    return enterOuterRead();
+}
+
+inline void BinaryStream::leaveRead()
+{
+    State& s = *_state;
+    if (--s.depth == 0 && _failed)
+        endRejectedRead();
+}
+
+bool BinaryStream::enterOuterRead()
 {
     State& s = *_state;
     if (++s.depth != 1)
-    {
-        if (s.depth > kMaxReadDepth)
-            return reject("records nested deeper than %d levels", kMaxReadDepth);
-        return !_failed;
-    }
+        return reject("records nested deeper than %d levels", kMaxReadDepth);
     if (_firstPass)
     {
         if (!s.cycleInFirstPass)
@@ -197,8 +284,8 @@ bool BinaryStream::enterRead()
             // A new read: the previous one (if any) ended with its second pass.
             s.cycleInFirstPass = true;
             ++s.cycle;
+            s.forgetTypes();
             s.requiredThisCycle.clear();
-            s.createdThisCycle.clear();
             s.failedInSecondPass = false;
             s.reported = false;
             _failed = false;
@@ -217,11 +304,9 @@ bool BinaryStream::enterRead()
     return !_failed;
 }
 
-void BinaryStream::leaveRead()
+void BinaryStream::endRejectedRead()
 {
     State& s = *_state;
-    if (--s.depth != 0 || !_failed)
-        return;
     // Objects made in a first pass were never handed to the target: delete them. After a
     // second-pass failure they may be adopted already and are left to their owners. The read is
     // over: the next first-pass read starts a new one (callers retry with another class).
@@ -384,71 +469,146 @@ bool BinaryStream::readObjectRecord(const RTTI& record, void* object)
     return ok && !_failed;
 }
 
+bool BinaryStream::rejectAttributesCount(const RTTI& record, unsigned int count,
+                                         uint32_t attributesCount)
+{
+    // The data was written with another attribute list: the caller may try the file-version
+    // class whose list matches.
+    assertFailedOutput("rtti.getAttributesCount() == attributesCount", __FILE__, "read", __LINE__,
+                       "the Inspectable object of type : %s passed as an argument to "
+                       "BinaryStream::read has a different attributes count, %lu, than the "
+                       "one being read from the stream, %lu",
+                       record._typeName, static_cast<unsigned long>(count),
+                       static_cast<unsigned long>(attributesCount));
+    _state->reported = true;
+    return reject("attribute count mismatch");
+}
+
+bool BinaryStream::readObjectPasses(const RTTI& record, void* object)
+{
+    State& s = *_state;
+    size_t start = getPosition();
+    // Only a read that starts here (not one whose first pass a caller drove by hand) can note
+    // every pointer it reads.
+    bool whole = s.depth == 0 && !s.cycleInFirstPass;
+    s.notingPointers = whole;
+    s.secondPassNeeded = false;
+    _firstPass = true;
+    bool ok = readObjectRecord(record, object);
+    s.notingPointers = false;
+    _firstPass = false;
+    if (ok && whole && !s.secondPassNeeded)
+    {
+        ok = finishWithoutSecondPass();
+    }
+    else if (ok)
+    {
+        _stream.seekg(start);
+        ok = readObjectRecord(record, object);
+    }
+    _firstPass = true;
+    s.settledPointers.clear();
+    s.numberedPointers.clear();
+    if (!ok)
+    {
+        _stream.clear();
+        _stream.seekg(start);
+    }
+    return ok;
+}
+
+bool BinaryStream::finishWithoutSecondPass()
+{
+    // What the second pass would do on the same bytes: check what the first pass found, then
+    // store the pointers; its reads of the values would store what the first pass stored. The
+    // read position is already past the object, where the second pass would leave it.
+    State& s = *_state;
+    s.cycleInFirstPass = false;
+    s.validating = true;
+    validateFirstPass();
+    s.validating = false;
+    if (_failed)
+    {
+        s.discardCycle(true);
+        return false;
+    }
+    for (const State::SettledPointer& pointer : s.settledPointers)
+        std::memcpy(pointer.slot, &pointer.object, sizeof(void*));
+    for (const State::NumberedPointer& pointer : s.numberedPointers)
+    {
+        NumberedObject* entry = s.objects.find(pointer.number);
+        void* object = entry != nullptr ? entry->object : nullptr;
+        std::memcpy(pointer.slot, &object, sizeof(void*));
+    }
+    return true;
+}
+
+inline void BinaryStream::notePointer(void* slot, uint32_t number)
+{
+    State& s = *_state;
+    if (slot == nullptr)
+    {
+        s.secondPassNeeded = true; // the caller stores the pointer itself
+        return;
+    }
+    // A pointer record that is read has made an entry for its number, unless it is null.
+    const NumberedObject* entry = number != 0 ? &s.objects[number] : nullptr;
+    if (entry == nullptr || s.isSettled(*entry))
+        s.settledPointers.push_back({slot, entry != nullptr ? entry->object : nullptr});
+    else
+        s.numberedPointers.push_back({slot, number});
+}
+
 bool BinaryStream::readObjectBody(const RTTI& record, void* object, uint32_t expectedNumber)
 {
     uint32_t number = 0;
     if (!readU32(number))
         return false;
-    if (expectedNumber != 0 && number != expectedNumber)
-        return reject("object record %u where the pointer record named %u", number, expectedNumber);
-    if (_firstPass && !registerObject(number, object, record))
+    if (expectedNumber != 0)
+    {
+        // The pointee of a pointer record, which registered it.
+        if (number != expectedNumber)
+            return reject("object record %u where the pointer record named %u", number,
+                          expectedNumber);
+    }
+    else if (_firstPass && !registerObject(number, object, record))
+    {
         return false;
+    }
     uint32_t attributesCount = 0;
     if (!readU32(attributesCount))
         return false;
     unsigned int count = record.getAttributesCount();
     if (count != attributesCount)
+        return rejectAttributesCount(record, count, attributesCount);
+    bool noting = _firstPass && _state->notingPointers;
+    auto unpack = [&](const AbstractAttribute* attribute)
     {
-        // The data was written with another attribute list: the caller may try the file-version
-        // class whose list matches.
-        assertFailedOutput("rtti.getAttributesCount() == attributesCount", __FILE__, "read",
-                           __LINE__,
-                           "the Inspectable object of type : %s passed as an argument to "
-                           "BinaryStream::read has a different attributes count, %lu, than the "
-                           "one being read from the stream, %lu",
-                           record._typeName, static_cast<unsigned long>(count),
-                           static_cast<unsigned long>(attributesCount));
-        _state->reported = true;
-        return reject("attribute count mismatch");
-    }
+        // A setter, or a descriptor of the host's, expects the second pass.
+        if (noting && !attribute->isReadInPlace())
+            _state->secondPassNeeded = true;
+        attribute->unpack(*this, object);
+        return !_failed;
+    };
     if (record._baseClasses.empty())
     {
         for (const AbstractAttribute* attribute : record._attributes)
-        {
-            attribute->unpack(*this, object);
-            if (_failed)
+            if (!unpack(attribute))
                 return false;
-        }
         return true;
     }
     for (unsigned int i = 0; i < count; ++i)
-    {
-        record.getAttribute(i)->unpack(*this, object);
-        if (_failed)
+        if (!unpack(record.getAttribute(i)))
             return false;
-    }
     return true;
 }
 
 // ---- pointer records ----
 
-bool BinaryStream::readPointerRecord(const RTTI& record, void*& object)
-{
-    object = nullptr;
-    bool ok = enterRead() && readPointerBody(record, object);
-    leaveRead();
-    if (!ok || _failed)
-    {
-        object = nullptr;
-        return false;
-    }
-    return true;
-}
-
-bool BinaryStream::readPointerBody(const RTTI& record, void*& object)
+// Inline in readPointerRecord, its only caller.
+inline bool BinaryStream::readPointerBody(const RTTI& record, void*& object, uint32_t& number)
 {
     State& s = *_state;
-    uint32_t number = 0;
     if (!readU32(number))
         return false;
     if (number == 0)
@@ -456,64 +616,78 @@ bool BinaryStream::readPointerBody(const RTTI& record, void*& object)
     char tail[16 + 1] = {};
     if (!readBytes(tail, sizeof(tail)))
         return false;
-    Uuid typeID;
-    std::memcpy(&typeID, tail, 16);
     unsigned char inlineFlag = static_cast<unsigned char>(tail[16]);
     if (inlineFlag > 1)
         return reject("pointer record with inline flag %u", inlineFlag);
     if (!checkNumber(number))
         return false;
+    NumberedObject* known = s.objects.find(number);
 
     if (!_firstPass)
     {
-        NumberedObject* entry = s.objects.find(number);
-        object = entry != nullptr ? entry->object : nullptr;
+        object = known != nullptr ? known->object : nullptr;
         if (object != nullptr && inlineFlag == 1)
             return readObjectBody(record, object, number);
         return true;
     }
 
-    if (s.objects.find(number) != nullptr)
+    if (known != nullptr)
     {
         // The data of an object is written once; a second copy would be read over the first.
         if (inlineFlag == 1)
             return reject("object %u is written twice", number);
-        if (!s.require(number, record))
+        if (!s.require(*known, number, record))
             return reject("object %u is not a %s", number, record._typeName);
         return true;
     }
-    if (s.cachedRecord == nullptr || !(s.cachedTypeID == typeID))
-    {
-        s.cachedTypeID = typeID;
-        s.cachedRecord = RTTI::getRTTI(typeID);
-        s.cachedCreator = RTTI::getCreator(typeID);
-    }
-    if (s.cachedRecord == nullptr || s.cachedCreator == nullptr)
-    {
-        MVL_LOG(Log::Core, Log::Warning,
-                typeID.getString().c_str() << " is not a registered inspectable type");
-        if (inlineFlag == 1)
-            return reject("the data of an object of an unregistered type cannot be skipped");
-        // The pointer stays null, unless an object gets this number later in the first pass.
-        s.require(number, record);
-        return true;
-    }
-    if (!s.cachedRecord->isDerivedFrom(record))
-        return reject("an object of type %s is read where %s is declared",
-                      s.cachedRecord->_typeName, record._typeName);
+    Uuid typeID;
+    std::memcpy(&typeID, tail, 16);
+    const State::KnownType& type = s.knownType(typeID);
+    if (type.record == nullptr || type.creator == nullptr)
+        return readUnregisteredPointer(record, typeID, number, inlineFlag);
+    if (type.record != &record && !type.record->isDerivedFrom(record))
+        return reject("an object of type %s is read where %s is declared", type.record->_typeName,
+                      record._typeName);
 
-    void* made = s.cachedCreator->create();
+    void* made = type.creator->create();
     NumberedObject& entry = s.objects.at(number);
     entry.object = made;
-    entry.record = s.cachedRecord;
+    entry.record = type.record;
     entry.cycle = s.cycle;
     entry.kind = ObjectKind::Provisional;
     entry.filled = inlineFlag == 1;
-    s.createdThisCycle.push_back(number);
     if (inlineFlag == 1)
         return readObjectBody(record, made, number);
     // A stand-in: the object written by value later may replace it, so check that one too.
-    s.require(number, record);
+    s.require(entry, number, record);
+    return true;
+}
+
+bool BinaryStream::readUnregisteredPointer(const RTTI& record, const Uuid& typeID, uint32_t number,
+                                           unsigned int inlineFlag)
+{
+    MVL_LOG(Log::Core, Log::Warning,
+            typeID.getString().c_str() << " is not a registered inspectable type");
+    if (inlineFlag == 1)
+        return reject("the data of an object of an unregistered type cannot be skipped");
+    // The pointer stays null, unless an object gets this number later in the first pass.
+    _state->require(_state->objects.at(number), number, record);
+    return true;
+}
+
+bool BinaryStream::readPointerRecord(const RTTI& record, void*& object, void* slot)
+{
+    object = nullptr;
+    uint32_t number = 0;
+    bool ok = enterRead() && readPointerBody(record, object, number);
+    leaveRead();
+    if (!ok || _failed)
+    {
+        object = nullptr;
+        return false;
+    }
+    if (_firstPass && _state->notingPointers)
+        notePointer(slot, number);
     return true;
 }
 
@@ -543,26 +717,30 @@ void BinaryStream::writeMathPointer(const void* value, BuiltinType type, unsigne
         _stream.write(static_cast<const char*>(value), 4 * floatCount);
 }
 
-bool BinaryStream::readMathPointer(void*& value, BuiltinType type, unsigned int floatCount)
+bool BinaryStream::readMathPointer(void*& value, BuiltinType type, unsigned int floatCount,
+                                   void* slot)
 {
     value = nullptr;
-    bool ok = enterRead() && readMathPointerBody(value, type, floatCount);
+    uint32_t number = 0;
+    bool ok = enterRead() && readMathPointerBody(value, type, floatCount, number);
     leaveRead();
     if (!ok || _failed)
     {
         value = nullptr;
         return false;
     }
+    if (_firstPass && _state->notingPointers)
+        notePointer(slot, number);
     return true;
 }
 
-bool BinaryStream::readMathPointerBody(void*& value, BuiltinType type, unsigned int floatCount)
+bool BinaryStream::readMathPointerBody(void*& value, BuiltinType type, unsigned int floatCount,
+                                       uint32_t& number)
 {
     State& s = *_state;
     char header[5] = {};
     if (!readBytes(header, sizeof(header)))
         return false;
-    uint32_t number = 0;
     std::memcpy(&number, header, 4);
     unsigned char inlineFlag = static_cast<unsigned char>(header[4]);
     if (inlineFlag > 1 || (number == 0 && inlineFlag != 0))
@@ -584,11 +762,11 @@ bool BinaryStream::readMathPointerBody(void*& value, BuiltinType type, unsigned 
         return true;
     }
 
-    if (s.objects.find(number) != nullptr)
+    if (NumberedObject* known = s.objects.find(number))
     {
         if (inlineFlag == 1)
             return reject("math value %u is written twice", number);
-        if (!s.require(number, *record))
+        if (!s.require(*known, number, *record))
             return reject("object %u is not a %s", number, record->_typeName);
         return true;
     }
@@ -602,7 +780,6 @@ bool BinaryStream::readMathPointerBody(void*& value, BuiltinType type, unsigned 
     entry.cycle = s.cycle;
     entry.kind = ObjectKind::Provisional;
     entry.filled = true;
-    s.createdThisCycle.push_back(number);
     return readBytes(made, 4 * floatCount);
 }
 

@@ -27,6 +27,8 @@ template <typename T, typename Enable = void> struct BinaryCodec;
 
 // Members used only inside the library: called directly there, not through the symbol table.
 #define MVL_STREAM_INTERNAL __attribute__((visibility("hidden")))
+// Rare branches of the reader, kept out of its inner loop.
+#define MVL_STREAM_COLD __attribute__((visibility("hidden"), noinline, cold))
 
 /// Writes and reads object graphs in the binary format (see README.md in this folder).
 ///
@@ -73,22 +75,8 @@ public:
     /// the caller may try another class.
     template <typename T> bool readObject(T& object)
     {
-        size_t start = getPosition();
-        _firstPass = true;
-        bool ok = read(object);
-        _firstPass = false;
-        if (ok)
-        {
-            _stream.seekg(start);
-            ok = read(object);
-        }
-        _firstPass = true;
-        if (!ok)
-        {
-            _stream.clear();
-            _stream.seekg(start);
-        }
-        return ok;
+        const RTTI* record = classRecordForRead<T>();
+        return record != nullptr && readObjectPasses(*record, &object);
     }
 
     // ---- records (one pass each; the caller drives the passes) ----
@@ -219,11 +207,14 @@ public:
     void writePointerRecord(const RTTI& record, const void* pointer);
     bool readObjectRecord(const RTTI& record, void* object);
     /// Reads a pointer record declared as `record`; `object` is the object it resolves to (null
-    /// in the first pass).
-    bool readPointerRecord(const RTTI& record, void*& object);
-    /// Math-value pointer records; `type` names the value type, `floatCount` its floats.
+    /// in the first pass). `slot` is the pointer that receives `object` in the second pass when
+    /// it is the member's own storage, else null (see readObject).
+    bool readPointerRecord(const RTTI& record, void*& object, void* slot = nullptr);
+    /// Math-value pointer records; `type` names the value type, `floatCount` its floats, `slot`
+    /// as for readPointerRecord.
     void writeMathPointer(const void* value, BuiltinType type, unsigned int floatCount);
-    bool readMathPointer(void*& value, BuiltinType type, unsigned int floatCount);
+    bool readMathPointer(void*& value, BuiltinType type, unsigned int floatCount,
+                         void* slot = nullptr);
 
     /// Values read through reference accessors: made and queued in the first pass, handed back
     /// in the same order in the second. `destroy` deletes one; a queued value is deleted by the
@@ -256,7 +247,7 @@ private:
         using T = std::remove_cv_t<std::remove_pointer_t<P>>;
         const RTTI* record = classRecordForRead<T>();
         void* object = nullptr;
-        if (record == nullptr || !readPointerRecord(*record, object))
+        if (record == nullptr || !readPointerRecord(*record, object, &pointer))
             return false;
         if (!_firstPass)
             pointer = static_cast<T*>(object);
@@ -264,11 +255,18 @@ private:
     }
     bool rejectTruncated();
     bool rejectCount(uint32_t count);
+    /// Both passes of readObject; the second one is replaced by storing the pointers the first
+    /// one noted when every member it met is read in place.
+    bool readObjectPasses(const RTTI& record, void* object);
+    MVL_STREAM_INTERNAL bool finishWithoutSecondPass();
+    MVL_STREAM_INTERNAL void notePointer(void* slot, uint32_t number);
     // Read cycles: the outermost record read of a first pass starts one; the first record read
     // of the second pass checks what the first pass found; a rejected read is cleaned up when
     // its outermost record returns.
     MVL_STREAM_INTERNAL bool enterRead();
     MVL_STREAM_INTERNAL void leaveRead();
+    MVL_STREAM_COLD bool enterOuterRead();
+    MVL_STREAM_COLD void endRejectedRead();
     MVL_STREAM_INTERNAL void validateFirstPass();
     MVL_STREAM_INTERNAL bool checkNumber(uint32_t number);
     MVL_STREAM_INTERNAL bool registerObject(uint32_t number, void* object, const RTTI& record);
@@ -276,9 +274,13 @@ private:
                                              uint32_t number);
     MVL_STREAM_INTERNAL bool readObjectBody(const RTTI& record, void* object,
                                             uint32_t expectedNumber);
-    MVL_STREAM_INTERNAL bool readPointerBody(const RTTI& record, void*& object);
+    MVL_STREAM_INTERNAL bool readPointerBody(const RTTI& record, void*& object, uint32_t& number);
+    MVL_STREAM_COLD bool readUnregisteredPointer(const RTTI& record, const Uuid& typeID,
+                                                 uint32_t number, unsigned int inlineFlag);
+    MVL_STREAM_COLD bool rejectAttributesCount(const RTTI& record, unsigned int count,
+                                               uint32_t attributesCount);
     MVL_STREAM_INTERNAL bool readMathPointerBody(void*& value, BuiltinType type,
-                                                 unsigned int floatCount);
+                                                 unsigned int floatCount, uint32_t& number);
 
     struct State;
     State* _state;
@@ -391,7 +393,7 @@ struct BinaryCodec<T*, std::enable_if_t<streamDetail::MathValue<std::remove_cv_t
     {
         void* resolved = nullptr;
         if (!stream.readMathPointer(resolved, streamDetail::MathValue<Value>::type,
-                                    streamDetail::MathValue<Value>::floats))
+                                    streamDetail::MathValue<Value>::floats, &value))
             return false;
         if (!stream._firstPass)
             value = static_cast<Value*>(resolved);
@@ -477,6 +479,9 @@ template <typename K, typename V> struct BinaryCodec<std::pair<K, V>>
 /// MvlMap<K, V>: u32 entry count, then per entry in key order the key and the value.
 template <typename K, typename V> struct BinaryCodec<MvlMap<K, V>>
 {
+    // A key is read into a local before it is looked up: objects or pointers in it would be
+    // numbered, or stored, at an address that is gone once the entry is made.
+    static_assert(streamDetail::IsInert<K>::value, "map keys must be plain values");
     static constexpr size_t kMinBytes = 4;
     static void write(BinaryStream& stream, const MvlMap<K, V>& map)
     {

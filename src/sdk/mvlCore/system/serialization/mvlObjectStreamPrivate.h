@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -18,27 +19,120 @@ namespace mvl
 namespace streamDetail
 {
 
-/// Zeroed storage for large tables. Blocks of 4 MiB and more ask for transparent huge pages:
-/// the tables are probed at random (pointer targets), and with 4 KiB pages nearly every probe
-/// of a large graph would also miss the TLB.
-inline void* allocateTable(size_t bytes)
+/// Zeroed storage for the tables. Blocks of 4 MiB and more are mapped from the system: its pages
+/// are zero until written, so nothing clears them up front, a block grows by remapping instead
+/// of copying, and it asks for transparent huge pages (the tables are probed at random, and with
+/// 4 KiB pages nearly every probe of a large graph would also miss the TLB). Smaller blocks come
+/// from the C heap. The caller passes the size of a block back when it grows or frees it.
+namespace tableMemory
+{
+
+constexpr size_t kMappedBytes = size_t(4) << 20;
+
+inline size_t mappedSize(size_t bytes)
 {
     constexpr size_t kHugePage = size_t(2) << 20;
-    if (bytes < 2 * kHugePage)
-    {
-        void* block = calloc(bytes, 1);
-        if (block == nullptr)
-            containerAllocationFailed(bytes, 1);
-        return block;
-    }
-    size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* block = aligned_alloc(kHugePage, rounded);
-    if (block == nullptr)
-        containerAllocationFailed(rounded, 1);
-    madvise(block, rounded, MADV_HUGEPAGE);
-    std::memset(block, 0, rounded);
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+inline void* map(size_t bytes)
+{
+    size_t size = mappedSize(bytes);
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        containerAllocationFailed(size, 1);
+    madvise(block, size, MADV_HUGEPAGE);
     return block;
 }
+
+} // namespace tableMemory
+
+inline void* allocateTable(size_t bytes)
+{
+    if (bytes >= tableMemory::kMappedBytes)
+        return tableMemory::map(bytes);
+    void* block = calloc(bytes, 1);
+    if (block == nullptr)
+        containerAllocationFailed(bytes, 1);
+    return block;
+}
+
+/// The block with `newBytes` (more than `oldBytes`): the old content, then zeros.
+inline void* growTable(void* block, size_t oldBytes, size_t newBytes)
+{
+    using namespace tableMemory;
+    if (oldBytes >= kMappedBytes)
+    {
+        size_t oldSize = mappedSize(oldBytes);
+        size_t newSize = mappedSize(newBytes);
+        if (newSize == oldSize)
+            return block;
+        void* moved = mremap(block, oldSize, newSize, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED)
+            containerAllocationFailed(newSize, 1);
+        madvise(moved, newSize, MADV_HUGEPAGE);
+        return moved;
+    }
+    void* grown = allocateTable(newBytes);
+    if (oldBytes != 0)
+        std::memcpy(grown, block, oldBytes);
+    free(block);
+    return grown;
+}
+
+inline void freeTable(void* block, size_t bytes)
+{
+    if (block == nullptr)
+        return;
+    if (bytes >= tableMemory::kMappedBytes)
+        munmap(block, tableMemory::mappedSize(bytes));
+    else
+        free(block);
+}
+
+/// Growable list of trivially copyable entries on table storage (no copy when a large list
+/// grows).
+template <typename T> class TableList
+{
+    static_assert(std::is_trivially_copyable<T>::value, "entries are moved as bytes");
+
+public:
+    TableList() = default;
+    TableList(const TableList&) = delete;
+    TableList& operator=(const TableList&) = delete;
+    ~TableList() { freeTable(_entries, _capacity * sizeof(T)); }
+
+    void push_back(const T& entry)
+    {
+        if (_size == _capacity)
+            grow();
+        _entries[_size++] = entry;
+    }
+    const T* begin() const { return _entries; }
+    const T* end() const { return _entries + _size; }
+    size_t size() const { return _size; }
+    /// Empties the list and gives its storage back.
+    void clear()
+    {
+        freeTable(_entries, _capacity * sizeof(T));
+        _entries = nullptr;
+        _size = 0;
+        _capacity = 0;
+    }
+
+private:
+    void grow()
+    {
+        size_t capacity = _capacity == 0 ? 256 : _capacity * 2;
+        _entries =
+            static_cast<T*>(growTable(_entries, _capacity * sizeof(T), capacity * sizeof(T)));
+        _capacity = capacity;
+    }
+
+    T* _entries = nullptr;
+    size_t _size = 0;
+    size_t _capacity = 0;
+};
 
 /// Number of an address, and the pending mark: while the pointee waits to be written in full,
 /// the index + 1 (in PointerNumberTable's record list) of the class record its first pointer
@@ -59,7 +153,7 @@ public:
     PointerNumberTable() = default;
     PointerNumberTable(const PointerNumberTable&) = delete;
     PointerNumberTable& operator=(const PointerNumberTable&) = delete;
-    ~PointerNumberTable() { free(_slots); }
+    ~PointerNumberTable() { freeTable(_slots, _capacity * sizeof(NumberSlot)); }
 
     /// The slot of address (not null); a new slot has number 0 and no pending mark.
     NumberSlot& insert(const void* address, bool& inserted)
@@ -107,7 +201,7 @@ public:
 
     void clear()
     {
-        free(_slots);
+        freeTable(_slots, _capacity * sizeof(NumberSlot));
         _slots = nullptr;
         _capacity = 0;
         _count = 1;
@@ -139,7 +233,7 @@ private:
                 i = (i + 1) & (_capacity - 1);
             _slots[i] = old[j];
         }
-        free(old);
+        freeTable(old, oldCapacity * sizeof(NumberSlot));
     }
 
     NumberSlot* _slots = nullptr;
@@ -186,7 +280,7 @@ public:
     NumberedObjectTable() { reset(); }
     NumberedObjectTable(const NumberedObjectTable&) = delete;
     NumberedObjectTable& operator=(const NumberedObjectTable&) = delete;
-    ~NumberedObjectTable() { free(_entries); }
+    ~NumberedObjectTable() { freeTable(_entries, _capacity * sizeof(NumberedObject)); }
 
     /// Numbers below limit always go to the array (the binary reader bounds its numbers).
     void setDenseLimit(size_t limit) { _denseLimit = limit; }
@@ -206,6 +300,42 @@ public:
     {
         if (number < _size)
             return _entries[number];
+        // The array is zeroed up to its capacity: the numbers that follow (the usual case) only
+        // extend it, unless the map holds some of the numbers passed.
+        if (number < _capacity && _sparse.empty())
+        {
+            _size = static_cast<size_t>(number) + 1;
+            return _entries[number];
+        }
+        return atSlow(number);
+    }
+    /// The entry of a number met before (at() was called for it).
+    NumberedObject& operator[](uint32_t number)
+    {
+        return number < _size ? _entries[number] : _sparse.find(number)->second;
+    }
+    /// Calls f on every entry, empty ones included.
+    template <typename F> void forEach(F f)
+    {
+        for (size_t i = 0; i < _size; ++i)
+            f(_entries[i]);
+        for (auto& entry : _sparse)
+            f(entry.second);
+    }
+
+    /// Back to the single entry 0 → null.
+    void reset()
+    {
+        freeTable(_entries, _capacity * sizeof(NumberedObject));
+        _capacity = 64;
+        _entries = static_cast<NumberedObject*>(allocateTable(_capacity * sizeof(NumberedObject)));
+        _size = 1;
+        _sparse.clear();
+    }
+
+private:
+    __attribute__((noinline)) NumberedObject& atSlow(uint32_t number)
+    {
         if (!_sparse.empty())
         {
             auto found = _sparse.find(number);
@@ -219,23 +349,7 @@ public:
         }
         return _sparse.emplace(number, NumberedObject()).first->second;
     }
-    /// The entry of a number met before (at() was called for it).
-    NumberedObject& operator[](uint32_t number)
-    {
-        return number < _size ? _entries[number] : _sparse.find(number)->second;
-    }
 
-    /// Back to the single entry 0 → null.
-    void reset()
-    {
-        free(_entries);
-        _capacity = 64;
-        _entries = static_cast<NumberedObject*>(allocateTable(_capacity * sizeof(NumberedObject)));
-        _size = 1;
-        _sparse.clear();
-    }
-
-private:
     void grow(size_t size)
     {
         if (size > _capacity)
@@ -243,11 +357,9 @@ private:
             size_t capacity = _capacity;
             while (capacity < size)
                 capacity *= 2;
-            auto* entries =
-                static_cast<NumberedObject*>(allocateTable(capacity * sizeof(NumberedObject)));
-            std::memcpy(entries, _entries, _size * sizeof(NumberedObject));
-            free(_entries);
-            _entries = entries;
+            // Entries past the size are zero: the whole block is kept.
+            _entries = static_cast<NumberedObject*>(growTable(
+                _entries, _capacity * sizeof(NumberedObject), capacity * sizeof(NumberedObject)));
             _capacity = capacity;
         }
         // Numbers between the old end and the new one may have gone to the map.
