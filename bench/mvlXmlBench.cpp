@@ -23,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <malloc.h>
 #include <memory>
 #include <pugixml.hpp>
 #include <random>
@@ -221,24 +222,46 @@ std::vector<char> readFile(const std::string& path)
 
 // ---- side by side ----
 
-// Runs each variant once per iteration, rotating their order, and reports the mean time of each
-// (ms) and the ratio of the first to each other. The machine's load drifts; variants timed in the
-// same iterations share the drift, so their ratio holds where separate runs would not.
+// Where the heap of each variant starts. The C heap returns freed memory to the system or keeps it
+// depending on the order of the last frees, so a variant that runs after one which kept its
+// memory reuses pages already mapped, while one that runs after a variant whose memory went back
+// pays a page fault for every page it touches, and in a fixed rotation each variant always follows
+// the same neighbour. Released: free memory is returned (malloc_trim) before every variant, so
+// each pays for the pages it needs, as a first load in a process does. AsLeft: nothing is done;
+// for runs where the caller keeps all memory mapped (see BM_ReadFileWarmHeap).
+enum class HeapStart
+{
+    Released,
+    AsLeft
+};
+
+// Runs each variant once per iteration, rotating their order, and reports the mean time (ms) and
+// minor page faults (thousands) of each and the ratio of the first's time to each other's. The
+// machine's load drifts; variants timed in the same iterations share the drift, so their ratio
+// holds where separate runs would not.
 void sideBySide(benchmark::State& state,
-                const std::vector<std::pair<const char*, std::function<void()>>>& variants)
+                const std::vector<std::pair<const char*, std::function<void()>>>& variants,
+                HeapStart heap = HeapStart::Released)
 {
     std::vector<double> total(variants.size(), 0.0);
+    std::vector<double> faults(variants.size(), 0.0);
     size_t round = 0;
     for (auto _ : state)
     {
         for (size_t k = 0; k < variants.size(); ++k)
         {
             size_t i = (k + round) % variants.size();
+            if (heap == HeapStart::Released)
+                malloc_trim(0);
+            struct rusage before, after;
+            getrusage(RUSAGE_SELF, &before);
             auto start = std::chrono::steady_clock::now();
             variants[i].second();
             total[i] +=
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count();
+            getrusage(RUSAGE_SELF, &after);
+            faults[i] += static_cast<double>(after.ru_minflt - before.ru_minflt);
         }
         ++round;
     }
@@ -246,6 +269,7 @@ void sideBySide(benchmark::State& state,
     for (size_t i = 0; i < variants.size(); ++i)
     {
         state.counters[std::string(variants[i].first) + "_ms"] = total[i] / n;
+        state.counters[std::string(variants[i].first) + "_kfaults"] = faults[i] / n / 1000;
         if (i != 0)
             state.counters[std::string("ratio_vs_") + variants[i].first] = total[0] / total[i];
     }
@@ -417,16 +441,38 @@ void readPugixml(const std::string& path)
     benchmark::DoNotOptimize(document.first_child());
 }
 
+std::vector<std::pair<const char*, std::function<void()>>> readVariants(const std::string& path)
+{
+    return {{"dataItem", [&path] { readDataItem(path); }},
+            {"rapidxmlStdTree", [&path] { readRapidXmlTree(path, false); }},
+            {"rapidxmlStdTreeHeapStrings", [&path] { readRapidXmlTree(path, true); }},
+            {"rapidxmlModelTree", [&path] { readModelTree(path); }},
+            {"rapidxmlParse", [&path] { readRapidXmlOnly(path); }},
+            {"pugixml", [&path] { readPugixml(path); }}};
+}
+
+// Each variant starts from a heap that has returned its free memory: every one pays for its pages.
 void BM_ReadFile(benchmark::State& state)
 {
     const std::string& path = documentPath();
-    sideBySide(state, {{"dataItem", [&] { readDataItem(path); }},
-                       {"rapidxmlStdTree", [&] { readRapidXmlTree(path, false); }},
-                       {"rapidxmlStdTreeHeapStrings", [&] { readRapidXmlTree(path, true); }},
-                       {"rapidxmlModelTree", [&] { readModelTree(path); }},
-                       {"rapidxmlParse", [&] { readRapidXmlOnly(path); }},
-                       {"pugixml", [&] { readPugixml(path); }}});
+    sideBySide(state, readVariants(path));
     state.counters["file_MiB"] = static_cast<double>(readFile(path).size()) / (1 << 20);
+}
+
+// The same with the heap never returning memory (and the file buffers taken from it); one untimed
+// round grows it to what the largest variant needs, so no timed variant pays page faults: the
+// times are the work itself. Runs last, as the heap settings stay fixed afterwards.
+void BM_ReadFileWarmHeap(benchmark::State& state)
+{
+    const std::string& path = documentPath();
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    auto variants = readVariants(path);
+    for (const auto& variant : variants)
+        variant.second();
+    sideBySide(state, variants, HeapStart::AsLeft);
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
 }
 
 // ---- typed attribute conversions ----
@@ -682,6 +728,7 @@ BENCHMARK(BM_TypedConversionsIdentical)->Iterations(1)->Unit(benchmark::kMillise
 BENCHMARK(BM_WriteTree)->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XMLStream)->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileWarmHeap)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <pthread.h>
 #include <random>
 #include <rapidxml/rapidxml.hpp>
 #include <rapidxml/rapidxml_print.hpp>
@@ -213,32 +214,43 @@ TEST(XMLDataFileParser, AFailedStreamThrowsAsBefore)
     EXPECT_THROW(XMLDataFileParser().readFromBuffer(in, root), std::runtime_error);
 }
 
+std::string nested(unsigned int depth, const std::string& innermost)
+{
+    std::string text;
+    for (unsigned int i = 1; i < depth; ++i)
+        text += "<a>";
+    text += innermost;
+    for (unsigned int i = 1; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+
+bool rejectedAsTooDeep(XMLDataFileParser& parser, const std::string& text)
+{
+    DataItem root;
+    testing::internal::CaptureStderr();
+    bool read = parser.readFromBuffer(text.c_str(), root);
+    testing::internal::GetCapturedStderr();
+    return !read && str(parser.getErrorMessage()).find("Elements nested deeper than") == 0;
+}
+
 TEST(XMLDataFileParser, NestingDepthIsBoundedForBuffersAndIncludes)
 {
     const unsigned int limit = XMLDataFileParser::kMaxElementDepth;
-    auto nested = [](unsigned int depth, const std::string& innermost)
-    {
-        std::string text;
-        for (unsigned int i = 1; i < depth; ++i)
-            text += "<a>";
-        text += innermost;
-        for (unsigned int i = 1; i < depth; ++i)
-            text += "</a>";
-        return text;
-    };
     XMLDataFileParser parser;
     DataItem root;
     EXPECT_TRUE(parser.readFromBuffer(nested(limit, "<b/>").c_str(), root));
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(parser.readFromBuffer(nested(limit + 1, "<b/>").c_str(), root));
-    std::string message = str(parser.getErrorMessage());
-    // Deep unclosed garbage: rejected before the recursive parse, not by a stack overflow.
+    EXPECT_TRUE(rejectedAsTooDeep(parser, nested(limit + 1, "<b/>")));
+    // Deep unclosed garbage: the parse stops, rather than overflow the stack.
     std::string garbage;
     for (int i = 0; i < 500000; ++i)
         garbage += "<a x='1'>";
-    EXPECT_FALSE(parser.readFromBuffer(garbage.c_str(), root));
-    testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("Elements nested deeper than"), std::string::npos) << message;
+    EXPECT_TRUE(rejectedAsTooDeep(parser, garbage));
+    // Elements that are not read count too: those after the root element, and an include's own.
+    EXPECT_TRUE(parser.readFromBuffer(("<r/>" + nested(limit, "<b/>")).c_str(), root));
+    EXPECT_TRUE(rejectedAsTooDeep(parser, "<r/>" + nested(limit + 1, "<b/>")));
+    EXPECT_TRUE(rejectedAsTooDeep(parser, "<r><include file='x'>" + nested(limit - 1, "<b/>") +
+                                              "</include></r>"));
 
     // An include counts at the depth where it stands.
     fs::path dir = scratchDirectory("depth");
@@ -249,6 +261,45 @@ TEST(XMLDataFileParser, NestingDepthIsBoundedForBuffersAndIncludes)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(parser.read((dir / "tooDeep.xml").c_str(), root));
     testing::internal::GetCapturedStderr();
+    EXPECT_EQ(str(parser.getErrorMessage()).find("Elements nested deeper than"), 0u);
+}
+
+// The library's own threads have 1 MiB stacks: the deepest accepted document reads there, and
+// hostile nesting is rejected there without exhausting the stack.
+TEST(XMLDataFileParser, NestingIsReadWithinASmallThreadStack)
+{
+    struct Outcome
+    {
+        bool deepestRead = false;
+        bool garbageRejected = false;
+        unsigned int depthReached = 0;
+    } outcome;
+    auto work = [](void* argument) -> void*
+    {
+        auto& result = *static_cast<Outcome*>(argument);
+        const unsigned int limit = XMLDataFileParser::kMaxElementDepth;
+        XMLDataFileParser parser;
+        DataItem root;
+        result.deepestRead = parser.readFromBuffer(nested(limit, "<b/>").c_str(), root);
+        for (const DataItem* item = &root; item != nullptr;
+             item = item->getChildrenCount() != 0 ? &item->getChildAt(0) : nullptr)
+            ++result.depthReached;
+        std::string garbage;
+        for (int i = 0; i < 200000; ++i)
+            garbage += "<a>";
+        result.garbageRejected = rejectedAsTooDeep(parser, garbage);
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 1 << 20);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, work, &outcome), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_TRUE(outcome.deepestRead);
+    EXPECT_EQ(outcome.depthReached, XMLDataFileParser::kMaxElementDepth);
+    EXPECT_TRUE(outcome.garbageRejected);
 }
 
 TEST(XMLDataFileParser, IncludeChainsAndFanOutAreBounded)

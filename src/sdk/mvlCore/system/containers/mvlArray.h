@@ -417,20 +417,9 @@ public:
     /// to elements of this array.
     template <typename... Args> T& emplace_back(Args&&... args)
     {
-        if (_size == _capacity)
-        {
-            size_t newCapacity = containerGrowthCapacity(_capacity, 0);
-            T* block = static_cast<T*>(containerAllocate(newCapacity, sizeof(T)));
-            construct(block + _size, std::forward<Args>(args)...);
-            relocate(block, _data, _size);
-            containerFree(_data);
-            _data = block;
-            _capacity = newCapacity;
-        }
-        else
-        {
-            construct(_data + _size, std::forward<Args>(args)...);
-        }
+        if (__builtin_expect(_size == _capacity, 0))
+            return emplaceGrowing(std::forward<Args>(args)...);
+        construct(_data + _size, std::forward<Args>(args)...);
         return _data[_size++];
     }
     void pop_back()
@@ -517,6 +506,18 @@ public:
     }
 
 private:
+    // emplace_back into a new block (kept apart so that the common path stays small).
+    template <typename... Args> T& emplaceGrowing(Args&&... args)
+    {
+        size_t newCapacity = containerGrowthCapacity(_capacity, 0);
+        T* block = static_cast<T*>(containerAllocate(newCapacity, sizeof(T)));
+        construct(block + _size, std::forward<Args>(args)...);
+        relocate(block, _data, _size);
+        containerFree(_data);
+        _data = block;
+        _capacity = newCapacity;
+        return _data[_size++];
+    }
     template <typename... Args> static void construct(T* slot, Args&&... args)
     {
         if constexpr (std::is_aggregate<T>::value)

@@ -6,18 +6,25 @@
 #include "mvlCore/system/utils/mvlFileDir.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <limits.h>
 #include <memory>
+#include <new>
 #include <ostream>
-#include <rapidxml/rapidxml.hpp>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+// rapidxml takes its node memory in blocks of this size after the first 64 KiB; each new block is
+// where the nesting guard below looks at the stack (so at most this many bytes of nodes, about 170
+// levels, can be added between two looks).
+#define RAPIDXML_DYNAMIC_POOL_SIZE (16 * 1024)
+#include <rapidxml/rapidxml.hpp>
 
 namespace mvl
 {
@@ -28,179 +35,123 @@ constexpr int kParseFlags = rapidxml::parse_no_data_nodes;
 using XmlNode = rapidxml::xml_node<char>;
 using XmlDocument = rapidxml::xml_document<char>;
 
-// ---- nesting depth, measured before rapidxml parses recursively ----
+// ---- nesting depth, bounded while rapidxml parses ----
+//
+// rapidxml parses one level of element nesting per level of its own recursion, so deeply nested
+// (hostile) text could exhaust the stack. Every level allocates its element node from the
+// document's pool before going deeper, and the pool asks allocatePoolBlock for a new block after
+// each RAPIDXML_DYNAMIC_POOL_SIZE bytes. allocatePoolBlock measures how far the stack has grown
+// since the parse began and stops the parse once that growth shows more nesting than allowed. The
+// stack taken per level is measured once per process by parsing two small documents whose pool
+// first runs out at known depths. The parse thus never goes more than one pool block of nodes past
+// the limit, and the conversion checks the exact depth of everything the parse accepted.
 
-// Character classes of rapidxml's tokenizer.
-enum : unsigned char
+struct NestingTooDeep
 {
-    kSpace = 1,    // space \n \r \t
-    kNameChar = 2, // element name: anything but white space / > ? NUL
-    kAttrChar = 4, // attribute name: anything but white space / < > = ? ! NUL
 };
 
-struct CharClasses
+struct NestingGuard
 {
-    unsigned char table[256];
-    constexpr CharClasses() : table()
-    {
-        for (int c = 0; c < 256; ++c)
-        {
-            bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
-            unsigned char v = space ? kSpace : 0;
-            if (!space && c != '/' && c != '>' && c != '?' && c != 0)
-                v |= kNameChar;
-            if (!space && c != '/' && c != '<' && c != '>' && c != '=' && c != '?' && c != '!' &&
-                c != 0)
-                v |= kAttrChar;
-            table[c] = v;
-        }
-    }
+    uintptr_t start = 0;           // frame of parseGuarded
+    size_t limit = SIZE_MAX;       // stack growth beyond which the parse stops
+    size_t growthAtFirstBlock = 0; // for the measurement
 };
-constexpr CharClasses kClasses{};
+thread_local NestingGuard tNestingGuard;
 
-inline bool is(char c, unsigned char mask)
+size_t stackGrowthSince(uintptr_t start)
 {
-    return (kClasses.table[static_cast<unsigned char>(c)] & mask) != 0;
+    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return here < start ? start - here : here - start;
 }
 
-inline const char* skipSpace(const char* p)
+__attribute__((noinline)) void* allocatePoolBlock(std::size_t size)
 {
-    while (is(*p, kSpace))
-        ++p;
-    return p;
+    NestingGuard& guard = tNestingGuard;
+    size_t growth = stackGrowthSince(guard.start);
+    if (guard.growthAtFirstBlock == 0)
+        guard.growthAtFirstBlock = growth;
+    if (growth > guard.limit)
+        throw NestingTooDeep();
+    void* block = malloc(size);
+    if (block == nullptr)
+        throw std::bad_alloc(); // as rapidxml's own pool does
+    return block;
 }
 
-// Position just past the first occurrence of terminator at or after p; null when the text ends.
-const char* skipPast(const char* p, const char* terminator, size_t length)
+void freePoolBlock(void* block)
 {
-    for (;;)
+    free(block);
+}
+
+// Parses text into document, throwing NestingTooDeep once the stack has grown by more than limit.
+__attribute__((noinline)) void parseGuarded(XmlDocument& document, char* text, size_t limit)
+{
+    NestingGuard& guard = tNestingGuard;
+    guard.start = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    guard.limit = limit;
+    guard.growthAtFirstBlock = 0;
+    document.set_allocator(allocatePoolBlock, freePoolBlock);
+    document.parse<kParseFlags>(text);
+}
+
+// Stack growth when the pool first needs a block while parsing `depth` nested elements holding
+// more empty elements than the document's own 64 KiB of pool can take: measured at one of those,
+// depth + 1 levels deep.
+size_t growthAtDepth(unsigned int depth)
+{
+    std::string text;
+    for (unsigned int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (size_t i = 0; i < RAPIDXML_STATIC_POOL_SIZE / sizeof(XmlNode) + 64; ++i)
+        text += "<b/>";
+    for (unsigned int i = 0; i < depth; ++i)
+        text += "</a>";
+    std::unique_ptr<XmlDocument> document(new XmlDocument());
+    parseGuarded(*document, &text[0], SIZE_MAX);
+    return tNestingGuard.growthAtFirstBlock;
+}
+
+struct StackPerLevel
+{
+    size_t base;     // growth before the first level
+    size_t perLevel; // growth per level of nesting
+};
+
+const StackPerLevel& stackPerLevel()
+{
+    static const StackPerLevel measured = []
     {
-        const char* found = strchr(p, terminator[0]);
-        if (found == nullptr)
-            return nullptr;
-        if (strncmp(found, terminator, length) == 0)
-            return found + length;
-        p = found + 1;
-    }
+        constexpr unsigned int shallow = 4, deep = 36;
+        size_t atShallow = growthAtDepth(shallow), atDeep = growthAtDepth(deep);
+        MVL_ASSERT_MSG(atShallow != 0 && atDeep > atShallow,
+                       "the stack must grow with nesting for the parse to be bounded");
+        size_t perLevel = (atDeep - atShallow + (deep - shallow - 1)) / (deep - shallow);
+        size_t levels = (shallow + 1) * perLevel;
+        return StackPerLevel{atShallow > levels ? atShallow - levels : 0, perLevel};
+    }();
+    return measured;
 }
 
-// Walks the text the way rapidxml does (same node kinds, same ends of names, attribute values,
-// comments, CDATA and so on), counting how deeply elements nest, which is how deeply rapidxml
-// and the conversion recurse. Stops at the first syntax error: rapidxml fails there too, before
-// recursing any deeper. False as soon as the depth exceeds limit.
-bool elementDepthWithin(const char* p, unsigned int limit)
+// The stack growth of a parse whose elements nest more than `levels` deep, give or take a few
+// levels for the frames between the recursion and the pool (an attribute's allocation goes
+// through one more). Any parse that grows the stack further is deeper than `levels`.
+size_t nestingLimit(unsigned int levels)
 {
-    unsigned int depth = 0;
-    if (static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
-        static_cast<unsigned char>(p[2]) == 0xBF)
-        p += 3;
-    for (;;)
-    {
-        if (depth == 0)
-        {
-            p = skipSpace(p);
-            if (*p != '<')
-                return true;
-        }
-        else
-        {
-            p = strchr(p, '<'); // element text runs up to the next '<'
-            if (p == nullptr)
-                return true;
-        }
-        ++p;
-        if (depth > 0 && *p == '/')
-        {
-            ++p;
-            while (is(*p, kNameChar))
-                ++p;
-            p = skipSpace(p);
-            if (*p != '>')
-                return true;
-            ++p;
-            --depth;
-            continue;
-        }
-        if (*p == '?')
-        {
-            p = skipPast(p + 1, "?>", 2);
-            if (p == nullptr)
-                return true;
-            continue;
-        }
-        if (*p == '!')
-        {
-            if (p[1] == '-' && p[2] == '-')
-                p = skipPast(p + 3, "-->", 3);
-            else if (p[1] == '[' && strncmp(p + 2, "CDATA[", 6) == 0)
-                p = skipPast(p + 8, "]]>", 3);
-            else if (strncmp(p + 1, "DOCTYPE", 7) == 0 && is(p[8], kSpace))
-            {
-                for (p += 9; *p != '>';)
-                {
-                    if (*p == '\0')
-                        return true;
-                    if (*p++ != '[')
-                        continue;
-                    for (int brackets = 1; brackets > 0; ++p)
-                    {
-                        if (*p == '[')
-                            ++brackets;
-                        else if (*p == ']')
-                            --brackets;
-                        else if (*p == '\0')
-                            return true;
-                    }
-                }
-                ++p;
-            }
-            else
-            {
-                p = strchr(p + 1, '>');
-                if (p != nullptr)
-                    ++p;
-            }
-            if (p == nullptr)
-                return true;
-            continue;
-        }
-        const char* name = p;
-        while (is(*p, kNameChar))
-            ++p;
-        if (p == name)
-            return true;
-        p = skipSpace(p);
-        while (is(*p, kAttrChar))
-        {
-            while (is(*p, kAttrChar))
-                ++p;
-            p = skipSpace(p);
-            if (*p != '=')
-                return true;
-            p = skipSpace(p + 1);
-            char quote = *p;
-            if (quote != '\'' && quote != '"')
-                return true;
-            p = strchr(p + 1, quote);
-            if (p == nullptr)
-                return true;
-            p = skipSpace(p + 1);
-        }
-        if (*p == '>')
-        {
-            ++p;
-            if (++depth > limit)
-                return false;
-        }
-        else if (*p == '/' && p[1] == '>')
-        {
-            p += 2;
-            if (depth + 1 > limit)
-                return false;
-        }
-        else
-            return true;
-    }
+    constexpr size_t kSpareLevels = 8;
+    const StackPerLevel& stack = stackPerLevel();
+    return stack.base + (levels + kSpareLevels) * stack.perLevel;
+}
+
+// True when no element below element (which is depth levels deep) lies deeper than limit. Its
+// recursion stops past the limit, and the parse has bounded the nesting anyway.
+bool nestsWithin(const XmlNode* element, unsigned int depth, unsigned int limit)
+{
+    if (depth > limit)
+        return false;
+    for (const XmlNode* c = element->first_node(); c != nullptr; c = c->next_sibling())
+        if (!nestsWithin(c, depth + 1, limit))
+            return false;
+    return true;
 }
 
 // ---- printing, byte for byte as rapidxml's printer with flags 0 prints the document ----
@@ -393,6 +344,7 @@ struct XMLDataFileParser::Converter
     XMLDataFileParser& parser;
     ReadContext& context;
     const MvlString& directory;
+    const char* place; // the file name, or "buffer"
 
     static bool isInclude(const XmlNode* element)
     {
@@ -408,7 +360,15 @@ struct XMLDataFileParser::Converter
         return DataItem(MvlString(element->name(), element->name_size()), contentOf(element));
     }
 
-    // Fills item, started from element, which lies depth levels deep (the root element is at 1).
+    bool tooDeep()
+    {
+        return parser.reject("elementDepth <= kMaxElementDepth", "parse", __LINE__,
+                             "Elements nested deeper than %u levels in %s", kMaxElementDepth,
+                             place);
+    }
+
+    // Fills item, started from element, which lies depth levels deep (the root element is at 1;
+    // included files count from where they are included).
     bool fill(const XmlNode* element, DataItem& item, unsigned int depth)
     {
         if (isInclude(element))
@@ -430,6 +390,8 @@ struct XMLDataFileParser::Converter
             ++childCount;
         if (childCount != 0)
         {
+            if (depth >= kMaxElementDepth)
+                return tooDeep();
             // Exact room first, so that filling one child never moves its siblings.
             item.reserveChildren(childCount);
             for (const XmlNode* c = element->first_node(); c != nullptr; c = c->next_sibling())
@@ -453,6 +415,8 @@ struct XMLDataFileParser::Converter
             return parser.reject("strcmp(fileAttribute->name(), \"file\") == 0", "include",
                                  __LINE__, "Include tag missing file attribute before\n%s",
                                  parser.getCharsAfter(element->name()));
+        if (!nestsWithin(element, depth, kMaxElementDepth))
+            return tooDeep(); // its own children are dropped, but count as they stand in the text
         MvlString path = directory + MvlString(attribute->value(), attribute->value_size());
         if (context.includedFiles >= kMaxIncludedFiles)
             return parser.reject("includedFiles < kMaxIncludedFiles", "include", __LINE__,
@@ -644,15 +608,15 @@ bool XMLDataFileParser::parseText(char* text, const char* fileName, const MvlStr
                                   DataItem& target, ReadContext& context)
 {
     const char* place = fileName != nullptr ? fileName : "buffer";
-    unsigned int depthLimit = kMaxElementDepth - context.depthAbove;
-    if (!elementDepthWithin(text, depthLimit))
-        return reject("elementDepth <= kMaxElementDepth", "parse", __LINE__,
-                      "Elements nested deeper than %u levels in %s", kMaxElementDepth, place);
-
     std::unique_ptr<XmlDocument> document(new XmlDocument());
     try
     {
-        document->parse<kParseFlags>(text);
+        parseGuarded(*document, text, nestingLimit(kMaxElementDepth - context.depthAbove));
+    }
+    catch (const NestingTooDeep&)
+    {
+        return reject("elementDepth <= kMaxElementDepth", "parse", __LINE__,
+                      "Elements nested deeper than %u levels in %s", kMaxElementDepth, place);
     }
     catch (const rapidxml::parse_error& error)
     {
@@ -675,7 +639,12 @@ bool XMLDataFileParser::parseText(char* text, const char* fileName, const MvlStr
         return reject("doc.first_node() != NULL", "readFromBuffer", __LINE__, "No root element");
     }
 
-    Converter converter{*this, context, directory};
+    Converter converter{*this, context, directory, place};
+    // Elements after the first are not read, but are held to the same nesting as it.
+    for (const XmlNode* other = rootElement->next_sibling(); other != nullptr;
+         other = other->next_sibling())
+        if (!nestsWithin(other, context.depthAbove + 1, kMaxElementDepth))
+            return converter.tooDeep();
     DataItem result = converter.start(rootElement);
     if (!converter.fill(rootElement, result, context.depthAbove + 1))
         return false;
