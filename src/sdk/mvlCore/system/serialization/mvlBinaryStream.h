@@ -68,7 +68,8 @@ public:
     /// Reads one object record into `object` from the read position. False when the data is
     /// damaged or belongs to another class (reported in the log): `object` stays destructible,
     /// the objects the read made are deleted, and the read position is back where it was, so
-    /// the caller may try another class.
+    /// the caller may try another class. When every attribute met is a plain member, the
+    /// pointers the first pass noted are stored without reading the bytes a second time.
     template <typename T> bool readObject(T& object)
     {
         const RTTI* record = classRecordForRead<T>();
