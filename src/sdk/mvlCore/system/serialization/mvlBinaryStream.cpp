@@ -106,6 +106,9 @@ struct BinaryStream::State
         flatLists.clear();
         lastFlatRecord = nullptr;
         lastFlatList = nullptr;
+        firstPassLists.clear();
+        lastFirstPassRecord = nullptr;
+        lastFirstPassList = nullptr;
     }
 
     /// The attributes of record, flattened; `count` gets their number.
@@ -140,6 +143,35 @@ struct BinaryStream::State
         }
         lastFlatRecord = &record;
         lastFlatList = &found->second;
+    }
+
+    // The attributes a writer's first pass visits, per class: those whose values may hold objects
+    // or pointers (the pass numbers objects and writes nothing). Kept like the flattened lists.
+    std::unordered_map<const RTTI*, AttributeList> firstPassLists;
+    const RTTI* lastFirstPassRecord = nullptr;
+    const AttributeList* lastFirstPassList = nullptr;
+
+    const AttributeList& firstPassAttributesOf(const RTTI& record)
+    {
+        if (&record != lastFirstPassRecord)
+            selectFirstPassAttributes(record);
+        return *lastFirstPassList;
+    }
+    __attribute__((noinline)) void selectFirstPassAttributes(const RTTI& record)
+    {
+        auto found = firstPassLists.find(&record);
+        if (found == firstPassLists.end())
+        {
+            AttributeList list;
+            unsigned int count = 0;
+            AbstractAttribute* const* attributes = attributesOf(record, count);
+            for (unsigned int i = 0; i < count; ++i)
+                if (!attributes[i]->isFirstPassInert())
+                    list.push_back(attributes[i]);
+            found = firstPassLists.emplace(&record, std::move(list)).first;
+        }
+        lastFirstPassRecord = &record;
+        lastFirstPassList = &found->second;
     }
 
     // Classes named by the pointer records of the current read, so that the registry is searched
@@ -439,17 +471,22 @@ bool BinaryStream::registerObject(uint32_t number, void* object, const RTTI& rec
 
 // ---- object records ----
 
-namespace
+void BinaryStream::packAttributes(const RTTI& record, const void* object)
 {
-
-void packAttributes(BinaryStream& stream, AbstractAttribute* const* attributes, const RTTI& record,
-                    unsigned int count, const void* object)
-{
-    bool firstPass = stream._firstPass;
+    State& s = *_state;
+    bool firstPass = _firstPass;
+    if (firstPass && s.keepingLayouts)
+    {
+        for (const AbstractAttribute* attribute : s.firstPassAttributesOf(record))
+            attribute->pack(*this, object);
+        return;
+    }
+    unsigned int count = 0;
+    AbstractAttribute* const* attributes = s.attributesOf(record, count);
     auto pack = [&](const AbstractAttribute* attribute)
     {
         if (!firstPass || !attribute->isFirstPassInert())
-            attribute->pack(stream, object);
+            attribute->pack(*this, object);
     };
     if (attributes != nullptr)
     {
@@ -461,8 +498,6 @@ void packAttributes(BinaryStream& stream, AbstractAttribute* const* attributes, 
     for (unsigned int i = 0; i < count; ++i)
         pack(record.getAttribute(i));
 }
-
-} // namespace
 
 void BinaryStream::writeObjectRecord(const RTTI& record, const void* object, bool removePending)
 {
@@ -478,14 +513,14 @@ void BinaryStream::writeObjectRecord(const RTTI& record, const void* object, boo
 
 void BinaryStream::writeObjectBody(const RTTI& record, const void* object, uint32_t number)
 {
-    unsigned int count = 0;
-    AbstractAttribute* const* attributes = _state->attributesOf(record, count);
     if (!_firstPass)
     {
+        unsigned int count = 0;
+        _state->attributesOf(record, count);
         uint32_t header[2] = {number, count};
         _stream.write(reinterpret_cast<const char*>(header), sizeof(header));
     }
-    packAttributes(*this, attributes, record, count, object);
+    packAttributes(record, object);
 }
 
 void BinaryStream::writeObjectPasses(const RTTI& record, const void* object)
@@ -512,9 +547,7 @@ void BinaryStream::writePointerRecord(const RTTI& record, const void* pointer)
             return;
         slot.number = s.numbers.nextNumber() - 1;
         slot.pending = s.numbers.pendingMark(record);
-        unsigned int count = 0;
-        AbstractAttribute* const* attributes = s.attributesOf(record, count);
-        packAttributes(*this, attributes, record, count, pointer);
+        packAttributes(record, pointer);
         return;
     }
     if (pointer == nullptr)

@@ -271,6 +271,7 @@ private:
     MVL_STREAM_INTERNAL bool registerObject(uint32_t number, void* object, const RTTI& record);
     MVL_STREAM_INTERNAL void writeObjectBody(const RTTI& record, const void* object,
                                              uint32_t number);
+    MVL_STREAM_INTERNAL void packAttributes(const RTTI& record, const void* object);
     MVL_STREAM_INTERNAL bool readObjectBody(const RTTI& record, void* object,
                                             uint32_t expectedNumber);
     MVL_STREAM_INTERNAL bool readPointerBody(const RTTI& record, void*& object, uint32_t& number);
