@@ -284,6 +284,16 @@ template <typename T> Bytes writeBytes(const T& object)
     return bytesOf(stream);
 }
 
+/// The write as a caller drives it by hand: both passes visit every attribute.
+template <typename T> Bytes writeBytesInTwoPasses(const T& object)
+{
+    BinaryStream stream;
+    stream.write(object, true);
+    stream._firstPass = false;
+    stream.write(object, true);
+    return bytesOf(stream);
+}
+
 template <typename T> bool readBytes(const Bytes& bytes, T& object)
 {
     static const unsigned char none = 0;
@@ -481,6 +491,7 @@ TEST_F(BinaryStreamTest, EveryEncodingRoundTripsToTheSameBytes)
 {
     SceneSample sample;
     Bytes bytes = writeBytes(sample.scene);
+    EXPECT_EQ(writeBytesInTwoPasses(sample.scene), bytes);
 
     Scene copy;
     copy._ownsHeapObjects = true;
@@ -803,11 +814,7 @@ TEST_F(BinaryStreamTest, BaseAttributesComeFirstInWholeAndHandDrivenCalls)
                          .byte(0)
                          .bytes;
     EXPECT_EQ(writeBytes(first), expected);
-    BinaryStream byHand;
-    byHand.write(first, true);
-    byHand._firstPass = false;
-    byHand.write(first, true);
-    EXPECT_EQ(bytesOf(byHand), expected);
+    EXPECT_EQ(writeBytesInTwoPasses(first), expected);
 
     for (bool whole : {true, false})
     {
