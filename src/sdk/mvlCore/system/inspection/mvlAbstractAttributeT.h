@@ -59,7 +59,8 @@ public:
     bool isFirstPassInert() const { return _firstPassInert; }
     /// True for a member read directly into the object in both passes of a binary read, with no
     /// setter: the reader can note where the first pass would store each pointer and store them
-    /// itself, without reading the bytes a second time.
+    /// itself, without reading the bytes a second time. A class derived from Attribute whose
+    /// unpack does more than that sets it back to false.
     bool isReadInPlace() const { return _readInPlace; }
 
 protected:
