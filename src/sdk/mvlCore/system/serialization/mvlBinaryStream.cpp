@@ -52,8 +52,7 @@ struct BinaryStream::State
 
     // Reader.
     streamDetail::NumberedObjectTable objects;
-    std::vector<std::pair<uint32_t, const RTTI*>> extraRequirements;
-    std::vector<uint32_t> requiredThisCycle;
+    streamDetail::ClassRequirements requirements;
     streamDetail::TemporaryQueue temporaries;
     int depth = 0;
     uint32_t cycle = 0;
@@ -247,15 +246,7 @@ struct BinaryStream::State
     __attribute__((noinline)) bool requireLater(NumberedObject& entry, uint32_t number,
                                                 const RTTI& record)
     {
-        if (entry.required == nullptr)
-        {
-            entry.required = &record;
-            requiredThisCycle.push_back(number);
-        }
-        else if (entry.required != &record)
-        {
-            extraRequirements.emplace_back(number, &record);
-        }
+        requirements.note(entry, number, record);
         return true;
     }
 
@@ -275,8 +266,7 @@ struct BinaryStream::State
                 });
         }
         objects.reset();
-        extraRequirements.clear();
-        requiredThisCycle.clear();
+        requirements.clear();
         settledPointers.clear();
         numberedPointers.clear();
     }
@@ -378,7 +368,7 @@ bool BinaryStream::enterOuterRead()
             s.cycleInFirstPass = true;
             ++s.cycle;
             s.forgetTypes();
-            s.requiredThisCycle.clear();
+            s.requirements.clear();
             s.failedInSecondPass = false;
             s.reported = false;
             _failed = false;
@@ -410,29 +400,14 @@ void BinaryStream::endRejectedRead()
 void BinaryStream::validateFirstPass()
 {
     State& s = *_state;
-    auto check = [&](uint32_t number, const RTTI* required) -> bool
-    {
-        const NumberedObject& entry = s.objects[number];
-        if (entry.object == nullptr)
-            return true; // resolves to null
-        if (entry.kind == ObjectKind::Temporary)
-            return reject("object %u is a temporary value and cannot be pointed to", number);
-        if (!entry.record->isDerivedFrom(*required))
-            return reject("object %u of type %s is referred to as %s", number,
-                          entry.record->_typeName, required->_typeName);
-        return true;
-    };
-    for (uint32_t number : s.requiredThisCycle)
-        if (!check(number, s.objects[number].required))
-            return;
-    for (const auto& requirement : s.extraRequirements)
-        if (!check(requirement.first, requirement.second))
-            return;
-    // Checked: these objects cannot change any more (later reads cannot replace them).
-    for (uint32_t number : s.requiredThisCycle)
-        s.objects[number].required = nullptr;
-    s.requiredThisCycle.clear();
-    s.extraRequirements.clear();
+    streamDetail::ClassRequirements::Mismatch mismatch;
+    if (s.requirements.check(s.objects, mismatch))
+        return;
+    if (mismatch.temporary)
+        reject("object %u is a temporary value and cannot be pointed to", mismatch.number);
+    else
+        reject("object %u of type %s is referred to as %s", mismatch.number,
+               s.objects[mismatch.number].record->_typeName, mismatch.required->_typeName);
 }
 
 bool BinaryStream::checkNumber(uint32_t number)

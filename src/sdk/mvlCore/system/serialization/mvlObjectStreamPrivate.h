@@ -385,6 +385,71 @@ private:
 
 static_assert(std::is_trivially_copyable<NumberedObject>::value, "entries are moved as bytes");
 
+/// The classes pointer records declared for numbers whose object could still change. They are
+/// checked once the first pass has seen everything, so that no pointer is set to an object of
+/// another class (or into a temporary).
+class ClassRequirements
+{
+public:
+    /// Notes that a pointer record declared `record` for `number` (whose entry is `entry`).
+    void note(NumberedObject& entry, uint32_t number, const RTTI& record)
+    {
+        if (entry.required == nullptr)
+        {
+            entry.required = &record;
+            _numbers.push_back(number);
+        }
+        else if (entry.required != &record)
+        {
+            _extra.emplace_back(number, &record);
+        }
+    }
+
+    /// What the check found wrong: the object `number` is a temporary, or not a `required`.
+    struct Mismatch
+    {
+        uint32_t number = 0;
+        const RTTI* required = nullptr;
+        bool temporary = false;
+    };
+
+    /// True when every noted object can be pointed to as declared; the checked objects then
+    /// cannot change any more, and the notes are emptied. Else `mismatch` tells the first fault.
+    bool check(NumberedObjectTable& objects, Mismatch& mismatch)
+    {
+        auto fits = [&](uint32_t number, const RTTI* required)
+        {
+            const NumberedObject& entry = objects[number];
+            if (entry.object == nullptr)
+                return true; // resolves to null
+            if (entry.kind != ObjectKind::Temporary && entry.record->isDerivedFrom(*required))
+                return true;
+            mismatch = Mismatch{number, required, entry.kind == ObjectKind::Temporary};
+            return false;
+        };
+        for (uint32_t number : _numbers)
+            if (!fits(number, objects[number].required))
+                return false;
+        for (const auto& requirement : _extra)
+            if (!fits(requirement.first, requirement.second))
+                return false;
+        for (uint32_t number : _numbers)
+            objects[number].required = nullptr;
+        clear();
+        return true;
+    }
+
+    void clear()
+    {
+        _numbers.clear();
+        _extra.clear();
+    }
+
+private:
+    std::vector<uint32_t> _numbers; ///< each number's first declared class is in its entry
+    std::vector<std::pair<uint32_t, const RTTI*>> _extra; ///< later, different declarations
+};
+
 /// Values read through reference accessors: made and queued in the first pass, handed back in
 /// the same order in the second.
 class TemporaryQueue

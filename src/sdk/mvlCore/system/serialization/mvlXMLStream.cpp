@@ -68,8 +68,7 @@ struct XMLStream::State
 
     // Reader.
     streamDetail::NumberedObjectTable objects;
-    std::vector<std::pair<uint32_t, const RTTI*>> extraRequirements;
-    std::vector<uint32_t> requiredThisCycle;
+    streamDetail::ClassRequirements requirements;
     std::vector<uint32_t> createdThisCycle;
     streamDetail::TemporaryQueue temporaries;
     /// Pointer elements whose content the first pass read: the second pass reads the same ones.
@@ -112,15 +111,7 @@ struct XMLStream::State
         if (settled)
             return entry.record->isDerivedFrom(record);
         // Checked once the first pass has seen everything.
-        if (entry.required == nullptr)
-        {
-            entry.required = &record;
-            requiredThisCycle.push_back(number);
-        }
-        else if (entry.required != &record)
-        {
-            extraRequirements.emplace_back(number, &record);
-        }
+        requirements.note(entry, number, record);
         return true;
     }
 
@@ -161,8 +152,7 @@ struct XMLStream::State
                 streamDetail::destroyMade(entry);
         }
         objects.reset();
-        extraRequirements.clear();
-        requiredThisCycle.clear();
+        requirements.clear();
         createdThisCycle.clear();
         contentRead.clear();
     }
@@ -312,7 +302,7 @@ bool XMLStream::enterRead()
             // A new read: the previous one (if any) ended.
             s.cycleInFirstPass = true;
             ++s.cycle;
-            s.requiredThisCycle.clear();
+            s.requirements.clear();
             s.createdThisCycle.clear();
             s.contentRead.clear();
             s.reported = false;
@@ -342,31 +332,16 @@ void XMLStream::leaveRead()
 void XMLStream::validateFirstPass()
 {
     State& s = *_state;
-    auto check = [&](uint32_t number, const RTTI* required) -> bool
-    {
-        const NumberedObject& entry = s.objects[number];
-        if (entry.object == nullptr)
-            return true; // resolves to null
-        if (entry.kind == ObjectKind::Temporary)
-            return reject("!isTemporary(pointerID)",
-                          "object %u is a temporary value and cannot be pointed to", number);
-        if (!entry.record->isDerivedFrom(*required))
-            return reject("record->isDerivedFrom(required)",
-                          "object %u of type %s is referred to as %s", number,
-                          entry.record->_typeName, required->_typeName);
-        return true;
-    };
-    for (uint32_t number : s.requiredThisCycle)
-        if (!check(number, s.objects[number].required))
-            return;
-    for (const auto& requirement : s.extraRequirements)
-        if (!check(requirement.first, requirement.second))
-            return;
-    // Checked: these objects cannot change any more (later reads cannot replace them).
-    for (uint32_t number : s.requiredThisCycle)
-        s.objects[number].required = nullptr;
-    s.requiredThisCycle.clear();
-    s.extraRequirements.clear();
+    streamDetail::ClassRequirements::Mismatch mismatch;
+    if (s.requirements.check(s.objects, mismatch))
+        return;
+    if (mismatch.temporary)
+        reject("!isTemporary(pointerID)", "object %u is a temporary value and cannot be pointed to",
+               mismatch.number);
+    else
+        reject("record->isDerivedFrom(required)", "object %u of type %s is referred to as %s",
+               mismatch.number, s.objects[mismatch.number].record->_typeName,
+               mismatch.required->_typeName);
 }
 
 const DataItem* XMLStream::findObjectElement(const DataItem& parent, const RTTI& record) const
