@@ -678,32 +678,65 @@ void BM_XMLStream(benchmark::State& state)
 
 // ---- memory ----
 
-// Peak resident memory (KiB) of a child process that runs work once.
-long peakKiB(const std::function<void()>& work)
+// A line "<key> <n> kB" of /proc/self/status, in KiB (-1 when missing).
+long statusKiB(const char* key)
 {
+    FILE* file = fopen("/proc/self/status", "r");
+    if (file == nullptr)
+        return -1;
+    char line[256];
+    long value = -1;
+    size_t length = strlen(key);
+    while (fgets(line, sizeof(line), file) != nullptr)
+        if (strncmp(line, key, length) == 0 && line[length] == ':')
+            value = strtol(line + length + 1, nullptr, 10);
+    fclose(file);
+    return value;
+}
+
+// How far resident memory grows (KiB) while a child process runs work once. The child inherits
+// the parent's heap: its free memory is returned first (else the work would reuse pages already
+// resident and look smaller), and the peak is reset so that it counts from there.
+long peakGrowthKiB(const std::function<void()>& work)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return -1;
     fflush(nullptr);
     pid_t child = fork();
     if (child == 0)
     {
+        close(channel[0]);
+        malloc_trim(0);
+        long start = statusKiB("VmRSS");
+        if (FILE* reset = fopen("/proc/self/clear_refs", "w"))
+        {
+            fputs("5", reset); // peak resident size := current
+            fclose(reset);
+        }
         work();
-        _exit(0);
+        long growth = statusKiB("VmHWM") - start;
+        ssize_t written = write(channel[1], &growth, sizeof(growth));
+        _exit(written == sizeof(growth) ? 0 : 1);
     }
+    close(channel[1]);
+    long growth = -1;
+    if (read(channel[0], &growth, sizeof(growth)) != sizeof(growth))
+        growth = -1;
+    close(channel[0]);
     int status = 0;
-    struct rusage usage;
-    if (wait4(child, &status, 0, &usage) != child)
-        return -1;
-    return usage.ru_maxrss;
+    waitpid(child, &status, 0);
+    return growth;
 }
 
 void BM_PeakMemory(benchmark::State& state)
 {
     const std::string& path = documentPath();
-    long baseline = 0, dataItem = 0, objects = 0, rapidStd = 0;
+    long dataItem = 0, objects = 0, rapidStd = 0;
     for (auto _ : state)
     {
-        baseline = peakKiB([] {});
-        dataItem = peakKiB([&] { readDataItem(path); });
-        objects = peakKiB(
+        dataItem = peakGrowthKiB([&] { readDataItem(path); });
+        objects = peakGrowthKiB(
             [&]
             {
                 XMLStream stream;
@@ -711,12 +744,14 @@ void BM_PeakMemory(benchmark::State& state)
                 stream.importFrom(path.c_str());
                 stream.unpack(stream._root, character);
             });
-        rapidStd = peakKiB([&] { readRapidXmlTree(path, false); });
+        rapidStd = peakGrowthKiB([&] { readRapidXmlTree(path, false); });
     }
     state.counters["file_MiB"] = static_cast<double>(readFile(path).size()) / (1 << 20);
-    state.counters["dataItem_MiB"] = static_cast<double>(dataItem - baseline) / 1024;
-    state.counters["xmlStreamObjects_MiB"] = static_cast<double>(objects - baseline) / 1024;
-    state.counters["rapidxmlStdTree_MiB"] = static_cast<double>(rapidStd - baseline) / 1024;
+    state.counters["dataItem_MiB"] = static_cast<double>(dataItem) / 1024;
+    state.counters["xmlStreamObjects_MiB"] = static_cast<double>(objects) / 1024;
+    state.counters["rapidxmlStdTree_MiB"] = static_cast<double>(rapidStd) / 1024;
+    state.counters["ratio_vs_rapidxmlStdTree"] =
+        static_cast<double>(dataItem) / static_cast<double>(rapidStd);
 }
 
 } // namespace
