@@ -115,8 +115,8 @@ void split(const MvlString& s, const MvlString& sep, Array<MvlString>& out)
 MvlString trim(const MvlString& s, char c)
 {
     size_t first = s.find_first_not_of(c);
-    if (first == MvlString::npos)
-        return s.empty() ? MvlString(s) : MvlString("");
+    if (first == MvlString::npos) // empty, or nothing but c
+        return MvlString("");
     size_t last = s.find_last_not_of(c);
     return MvlString(s.c_str() + first, last + 1 - first);
 }
