@@ -242,4 +242,33 @@ TEST_F(FileDirTest, WorkingAndExecutableDirectoriesAndChangeTime)
     EXPECT_FALSE(FileDir::getLastModificationTime(path("missing").c_str(), time));
 }
 
+// Run only by ExecutableDirectoryOfALongPath, in a copy of this program: writes what
+// getExecutableDirectory gives into the file the variable names.
+TEST(FileDirChildTest, WritesItsExecutableDirectory)
+{
+    const char* out = getenv("MVL_FILEDIR_TEST_OUT");
+    if (out == nullptr)
+        GTEST_SKIP() << "run by ExecutableDirectoryOfALongPath";
+    std::ofstream(out) << FileDir::getExecutableDirectory().c_str();
+}
+
+TEST_F(FileDirTest, ExecutableDirectoryOfALongPath)
+{
+    // A copy of this program in a directory whose path is longer than a kilobyte, beside the
+    // program itself (where programs may run).
+    fs::path self = fs::read_symlink("/proc/self/exe");
+    fs::path top = self.parent_path() / ("longPath" + std::to_string(getpid()));
+    fs::path dir = top;
+    for (int i = 0; i < 6; ++i)
+        dir /= std::string(200, 'd');
+    fs::create_directories(dir);
+    fs::copy_file(self, dir / "copy");
+    std::string out = path("exeDir.txt");
+    std::string command = "MVL_FILEDIR_TEST_OUT='" + out + "' '" + (dir / "copy").string() +
+                          "' --gtest_filter=FileDirChildTest.* >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read("exeDir.txt"), dir.string());
+    fs::remove_all(top);
+}
+
 } // namespace

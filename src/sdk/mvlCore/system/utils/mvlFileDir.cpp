@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,9 +227,10 @@ int FileDir::setWorkingDirectory(const MvlString& path)
 
 MvlString FileDir::getExecutableDirectory()
 {
-    char buffer[1024];
+    // Room for any path the system resolves; a result that fills the buffer may be cut short.
+    char buffer[PATH_MAX + 1];
     ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0)
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof(buffer) - 1)
         return MvlString("");
     buffer[length] = '\0';
     if (char* lastSlash = strrchr(buffer, '/'))
