@@ -27,10 +27,10 @@ void reportFailedCheck(const char* check, const char* function, unsigned int lin
     assertFailedOutput(check, "mvlFileDir", function, line, nullptr);
 }
 
-bool isRegularFile(const char* path)
+bool isNonEmptyRegularFile(const char* path)
 {
     struct stat status;
-    return ::stat(path, &status) == 0 && S_ISREG(status.st_mode);
+    return ::stat(path, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
 }
 
 bool sameFile(const char* path1, const char* path2)
@@ -86,7 +86,7 @@ bool FileDir::copy(const MvlString& destination, const MvlString& source)
     if (to == from || sameFile(to.c_str(), from.c_str()))
         return false;
     // A directory as source would only leave an emptied destination behind.
-    if (!isRegularFile(from.c_str()) || size(from) == 0)
+    if (!isNonEmptyRegularFile(from.c_str()))
         return false;
 
     std::ifstream in(from.c_str(), std::ios::binary);
