@@ -149,6 +149,7 @@ TEST_F(JobSchedulerTest, UnfinishedJobKeepsItsSlot)
     EXPECT_FALSE(_scheduler.isJobRunning(running));
     EXPECT_TRUE(gate.finished.load());
     EXPECT_TRUE(_scheduler.releaseJobRequest(running));
+    // Every other slot is taken, so the released one is alone in the free list and may be asked.
     EXPECT_EQ(_scheduler.getJobWorkerIndex(running), -1);
 }
 
