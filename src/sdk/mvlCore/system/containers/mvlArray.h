@@ -292,18 +292,12 @@ public:
         _size = other._size;
         return *this;
     }
+    /// Takes other's block; the old elements are destroyed afterwards, so other may live inside
+    /// one of them (nodes = std::move(nodes[0].children)).
     Array& operator=(Array&& other) noexcept
     {
-        if (this != &other)
-        {
-            destroyRange(0, _size);
-            containerFree(_data);
-            _size = other._size;
-            _capacity = other._capacity;
-            _data = other._data;
-            other._size = other._capacity = 0;
-            other._data = nullptr;
-        }
+        Array taken(std::move(other));
+        swap(taken);
         return *this;
     }
     ~Array()
