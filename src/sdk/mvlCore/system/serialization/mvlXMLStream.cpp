@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <exception>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -73,6 +74,11 @@ struct XMLStream::State
     streamDetail::TemporaryQueue temporaries;
     /// Pointer elements whose content the first pass read: the second pass reads the same ones.
     std::unordered_set<const DataItem*> contentRead;
+    /// Number of the object made for a pointer whose content is being read (0: none), and the
+    /// numbers registered by value inside such content, by the made object's number: they name
+    /// memory of that object, and are forgotten when it is replaced.
+    uint32_t contentOwner = 0;
+    std::unordered_multimap<uint32_t, uint32_t> registeredInside;
     int depth = 0;
     uint32_t cycle = 0;
     bool cycleInFirstPass = false;
@@ -129,7 +135,10 @@ struct XMLStream::State
             if (!replaceable(entry))
                 return;
             streamDetail::destroyMade(entry);
+            forgetRegisteredInside(number);
         }
+        if (contentOwner != 0 && !temporary)
+            registeredInside.emplace(contentOwner, number);
         entry.object = object;
         entry.record = &record;
         entry.cycle = cycle;
@@ -137,6 +146,24 @@ struct XMLStream::State
         entry.filled = true;
         entry.reading = false;
         entry.handedOut = false;
+    }
+
+    /// Forgets the objects registered by value inside the content of the made object `owner`,
+    /// which is gone: the content of the object replacing it registers its own.
+    void forgetRegisteredInside(uint32_t owner)
+    {
+        auto inside = registeredInside.equal_range(owner);
+        for (auto registered = inside.first; registered != inside.second; ++registered)
+        {
+            NumberedObject& entry = objects[registered->second];
+            if (entry.kind != ObjectKind::ByValue || entry.cycle != cycle)
+                continue;
+            entry.object = nullptr; // the class noted for it (required) stays to be checked
+            entry.record = nullptr;
+            entry.kind = ObjectKind::Empty;
+            entry.filled = false;
+        }
+        registeredInside.erase(inside.first, inside.second);
     }
 
     /// Deletes the temporaries and the objects this read made that no pointer received (in a
@@ -155,6 +182,8 @@ struct XMLStream::State
         requirements.clear();
         createdThisCycle.clear();
         contentRead.clear();
+        registeredInside.clear();
+        contentOwner = 0;
     }
 
     void resetReader()
@@ -305,6 +334,8 @@ bool XMLStream::enterRead()
             s.requirements.clear();
             s.createdThisCycle.clear();
             s.contentRead.clear();
+            s.registeredInside.clear();
+            s.contentOwner = 0;
             s.reported = false;
             _failed = false;
         }
@@ -483,7 +514,10 @@ bool XMLStream::readPointerBody(const RTTI& record, const DataItem& item, void*&
     if (!hasContent)
         return true;
     s.contentRead.insert(&item);
+    uint32_t outerOwner = s.contentOwner;
+    s.contentOwner = number;
     bool ok = readObjectBody(record, item, instance);
+    s.contentOwner = outerOwner;
     s.objects[number].reading = false; // the table may have grown meanwhile
     return ok;
 }
