@@ -88,18 +88,6 @@ struct XMLStream::State
     const RTTI* cachedRecord = nullptr;
     const IRTTICreator* cachedCreator = nullptr;
 
-    /// Number of an address, given when it has none yet (null is 0).
-    uint32_t numberOf(const void* address)
-    {
-        if (address == nullptr)
-            return 0;
-        bool inserted = false;
-        NumberSlot& slot = numbers.insert(address, inserted);
-        if (inserted)
-            slot.number = numbers.nextNumber() - 1;
-        return slot.number;
-    }
-
     /// A stand-in made by this read can still be replaced by the object read by value, unless
     /// its own content is being read.
     bool replaceable(const NumberedObject& entry) const
@@ -239,10 +227,7 @@ void XMLStream::writeObjectElement(const RTTI& record, DataItem& item, const voi
                                    bool removePending)
 {
     State& s = *_state;
-    bool inserted = false;
-    NumberSlot& slot = s.numbers.insert(object, inserted);
-    if (inserted)
-        slot.number = s.numbers.nextNumber() - 1;
+    NumberSlot& slot = s.numbers.insert(object);
     uint32_t number = slot.number;
     if (!_firstPass || removePending)
         slot.pending = 0;
@@ -262,7 +247,6 @@ void XMLStream::writePointerElement(const RTTI& record, DataItem& item, const vo
         NumberSlot& slot = s.numbers.insert(pointer, inserted);
         if (!inserted)
             return;
-        slot.number = s.numbers.nextNumber() - 1;
         slot.pending = s.numbers.pendingMark(record);
         packAttributes(*this, record, item, pointer);
         return;
@@ -272,10 +256,7 @@ void XMLStream::writePointerElement(const RTTI& record, DataItem& item, const vo
         item.addAttribute("pointerID", 0u);
         return;
     }
-    bool inserted = false;
-    NumberSlot& slot = s.numbers.insert(pointer, inserted);
-    if (inserted) // the graph changed between the passes; keep the numbers unique anyway
-        slot.number = s.numbers.nextNumber() - 1;
+    NumberSlot& slot = s.numbers.insert(pointer);
     item.addAttribute("pointerID", slot.number);
     // The pointee is written here, at its first reference, unless it was written already.
     if (slot.pending != 0)
@@ -292,15 +273,9 @@ void XMLStream::writeMathPointer(DataItem& item, const float* value, BuiltinType
     if (value != nullptr)
     {
         bool inserted = false;
-        NumberSlot& slot = _state->numbers.insert(value, inserted);
+        number = _state->numbers.insert(value, inserted).number;
         if (inserted)
-        {
-            slot.number = _state->numbers.nextNumber() - 1;
-            number = slot.number;
             writeComponents(item, value, floats);
-        }
-        else
-            number = slot.number;
     }
     item.addAttribute("pointerID", number);
 }
