@@ -732,12 +732,7 @@ inline bool BinaryStream::readPointerBody(const RTTI& record, void*& object, uin
                       record._typeName);
 
     void* made = type.creator->create();
-    NumberedObject& entry = s.objects.at(number);
-    entry.object = made;
-    entry.record = type.record;
-    entry.cycle = s.cycle;
-    entry.kind = ObjectKind::Provisional;
-    entry.filled = inlineFlag == 1;
+    NumberedObject& entry = s.objects.addMade(number, made, *type.record, s.cycle, inlineFlag == 1);
     if (inlineFlag == 1)
         return readObjectBody(record, made, number);
     // A stand-in: the object written by value later may replace it, so check that one too.
@@ -854,12 +849,7 @@ bool BinaryStream::readMathPointerBody(void*& value, BuiltinType type, unsigned 
         return reject("math value %u is referred to before its data", number);
     const IRTTICreator& creator = mathCreator(type);
     void* made = creator.create();
-    NumberedObject& entry = s.objects.at(number);
-    entry.object = made;
-    entry.record = record;
-    entry.cycle = s.cycle;
-    entry.kind = ObjectKind::Provisional;
-    entry.filled = true;
+    s.objects.addMade(number, made, *record, s.cycle, true);
     return readBytes(made, 4 * floatCount);
 }
 

@@ -311,6 +311,22 @@ public:
         }
         return atSlow(number);
     }
+    /// Registers at number (which names no object yet) an object the stream made for a pointer
+    /// in read cycle `cycle`; `filled`: the object's own data is read with it. The class noted
+    /// for the number (required) stays.
+    NumberedObject& addMade(uint32_t number, void* object, const RTTI& record, uint32_t cycle,
+                            bool filled)
+    {
+        NumberedObject& entry = at(number);
+        entry.object = object;
+        entry.record = &record;
+        entry.cycle = cycle;
+        entry.kind = ObjectKind::Provisional;
+        entry.filled = filled;
+        entry.reading = false;
+        entry.handedOut = false;
+        return entry;
+    }
     /// The entry of a number met before (at() was called for it).
     NumberedObject& operator[](uint32_t number)
     {

@@ -477,14 +477,7 @@ bool XMLStream::readPointerBody(const RTTI& record, const DataItem& item, void*&
 
     void* instance = s.cachedCreator->create();
     bool hasContent = item.getChildrenCount() != 0;
-    NumberedObject& entry = s.objects.at(number);
-    entry.object = instance;
-    entry.record = made;
-    entry.cycle = s.cycle;
-    entry.kind = ObjectKind::Provisional;
-    entry.filled = hasContent;
-    entry.reading = hasContent;
-    entry.handedOut = false;
+    s.objects.addMade(number, instance, *made, s.cycle, hasContent).reading = hasContent;
     s.createdThisCycle.push_back(number);
     if (!hasContent)
         return true;
@@ -540,14 +533,7 @@ bool XMLStream::readMathPointerBody(const DataItem& item, void*& value, BuiltinT
         return true;
     const IRTTICreator& creator = streamDetail::mathCreator(type);
     void* made = creator.create();
-    NumberedObject& entry = s.objects.at(number);
-    entry.object = made;
-    entry.record = record;
-    entry.cycle = s.cycle;
-    entry.kind = ObjectKind::Provisional;
-    entry.filled = true;
-    entry.reading = false;
-    entry.handedOut = false;
+    s.objects.addMade(number, made, *record, s.cycle, true);
     s.createdThisCycle.push_back(number);
     readComponents(item, static_cast<float*>(made), floats);
     return true;
