@@ -52,6 +52,20 @@ void Tile::addAttributes()
     // clang-format on
 }
 
+// A third level, below Tile.
+struct RoundTile : Tile
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    float _radius = 0.0f;
+};
+MVL_DEFINE_RTTI(RoundTile, "RoundTile", "5a1e0001-0000-4000-8000-000000000003",
+                &RoundTile::addAttributes)
+void RoundTile::addAttributes()
+{
+    mvl::AttributeTable<RoundTile>().base<Tile>().member("corner radius", &RoundTile::_radius);
+}
+
 class RegistryTest : public ::testing::Test
 {
 protected:
@@ -231,6 +245,31 @@ TEST_F(RegistryTest, FlattenedAttributesPutBasesFirst)
         EXPECT_TRUE(derived[i - 1]->_typeID < derived[i]->_typeID);
     EXPECT_TRUE(derived[0] == tile || derived[1] == tile || derived[2] == tile);
     EXPECT_TRUE(RTTI::getRTTIs(Uuid("5a1e0001-0000-4000-8000-0000000000ff")).empty());
+    Tile::destroyClassRTTI(true);
+    Shape::destroyClassRTTI(true);
+}
+
+TEST_F(RegistryTest, LookupsReachEveryLevelOfTheHierarchy)
+{
+    RTTI* shape = Shape::createClassRTTI(true);
+    RTTI* tile = Tile::createClassRTTI(true);
+    RTTI* round = RoundTile::createClassRTTI(true);
+    const mvl::AbstractAttribute* const inOrder[] = {shape->_attributes[0], shape->_attributes[1],
+                                                     tile->_attributes[0],  tile->_attributes[1],
+                                                     tile->_attributes[2],  round->_attributes[0]};
+    ASSERT_EQ(round->getAttributesCount(), 6u);
+    for (unsigned int i = 0; i < 6; ++i)
+        EXPECT_EQ(round->getAttribute(i), inOrder[i]) << "index " << i;
+    EXPECT_EQ(round->getAttribute(6u), nullptr);
+    EXPECT_EQ(round->getAttribute(~0u), nullptr);
+
+    // A query is normalised as stored names are, whichever level holds the attribute.
+    EXPECT_EQ(round->getAttribute("corner radius"), round->_attributes[0]);
+    EXPECT_EQ(round->getAttribute("left label"), tile->_attributes[0]);
+    EXPECT_EQ(round->getAttribute("sides"), shape->_attributes[0]);
+    EXPECT_EQ(round->getAttribute("left_label"), nullptr);
+    EXPECT_EQ(tile->getAttribute("corner radius"), nullptr);
+    RoundTile::destroyClassRTTI(true);
     Tile::destroyClassRTTI(true);
     Shape::destroyClassRTTI(true);
 }

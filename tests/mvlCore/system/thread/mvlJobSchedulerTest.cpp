@@ -33,6 +33,11 @@ void waitAtGate(void* arg)
 
 void doNothing(void*) {}
 
+void recordThread(void* arg)
+{
+    *static_cast<mvl::threadid_t*>(arg) = mvl::getCurrentThreadId();
+}
+
 void sleepTenMilliseconds(void*)
 {
     mvl::sleepCurrentThread(10);
@@ -65,15 +70,27 @@ TEST_F(JobSchedulerTest, JobsGoToWorkersInTurnWhateverTheirLoad)
         jobid_t blocked;
         ASSERT_TRUE(_scheduler.requestJobProcessing(waitAtGate, &gate, blocked));
         EXPECT_EQ(_scheduler.getJobWorkerIndex(blocked), 0);
-        std::vector<jobid_t> ids;
-        for (unsigned int i = 1; i < 2 * workers + 2; ++i)
+        const unsigned int jobCount = 2 * workers + 2;
+        std::vector<jobid_t> ids(jobCount);
+        std::vector<mvl::threadid_t> ranOn(jobCount, 0);
+        for (unsigned int i = 1; i < jobCount; ++i)
         {
-            jobid_t id;
-            ASSERT_TRUE(_scheduler.requestJobProcessing(doNothing, nullptr, id));
-            EXPECT_EQ(_scheduler.getJobWorkerIndex(id), int32_t(i % workers));
-            ids.push_back(id);
+            ASSERT_TRUE(_scheduler.requestJobProcessing(recordThread, &ranOn[i], ids[i]));
+            EXPECT_EQ(_scheduler.getJobWorkerIndex(ids[i]), int32_t(i % workers));
         }
         gate.open.store(true);
+        for (unsigned int i = 1; i < jobCount; ++i)
+        {
+            waitUntilDone(_scheduler, ids[i]);
+        }
+        // The jobs really went to those workers: each worker is one thread of its own.
+        for (unsigned int i = 1; i < jobCount; ++i)
+        {
+            for (unsigned int k = 1; k < jobCount; ++k)
+            {
+                EXPECT_EQ(ranOn[i] == ranOn[k], i % workers == k % workers) << i << " " << k;
+            }
+        }
         _scheduler.uninitialize();
     }
 }
@@ -149,6 +166,7 @@ TEST_F(JobSchedulerTest, UnfinishedJobKeepsItsSlot)
     EXPECT_FALSE(_scheduler.isJobRunning(running));
     EXPECT_TRUE(gate.finished.load());
     EXPECT_TRUE(_scheduler.releaseJobRequest(running));
+    // Every other slot is taken, so the released one is alone in the free list and may be asked.
     EXPECT_EQ(_scheduler.getJobWorkerIndex(running), -1);
 }
 

@@ -168,7 +168,7 @@ template <typename V> void destroyTemporary(void* value)
     delete static_cast<V*>(value);
 }
 
-/// The encodings of one stream as MethodStreaming and Attribute use them: a binary value stands
+/// The encodings of one stream as MethodStreaming uses them: a binary value stands
 /// alone, an XML value lives in the element of its attribute.
 struct BinaryIO
 {
@@ -241,6 +241,35 @@ template <typename T, typename O, typename Access> struct MethodStreaming
     }
 };
 
+/// The stream overrides shared by the two getter/setter descriptor families.
+template <typename T, typename O, bool Indexed>
+class MethodAttribute : public MethodAccess<T, O, Indexed>
+{
+    using Calls = MethodCalls<T, O, Indexed>;
+    using Streaming = MethodStreaming<T, O, Calls>;
+
+public:
+    using MethodAccess<T, O, Indexed>::MethodAccess;
+
+    void pack(BinaryStream& stream, const void* object) const override
+    {
+        Streaming::pack(this->_calls, BinaryIO{stream}, *static_cast<const O*>(object));
+    }
+    void unpack(BinaryStream& stream, void* object) const override
+    {
+        Streaming::unpack(this->_calls, BinaryIO{stream}, *static_cast<O*>(object));
+    }
+    void pack(XMLStream& stream, DataItem& item, const void* object) const override
+    {
+        Streaming::pack(this->_calls, XMLIO{stream, &item, nullptr},
+                        *static_cast<const O*>(object));
+    }
+    void unpack(XMLStream& stream, const DataItem& item, void* object) const override
+    {
+        Streaming::unpack(this->_calls, XMLIO{stream, nullptr, &item}, *static_cast<O*>(object));
+    }
+};
+
 } // namespace attributeDetail
 
 /// A member read and written directly. T is the member's type (V, V* or const V*).
@@ -272,62 +301,35 @@ public:
     }
     void unpack(XMLStream& stream, const DataItem& item, void* object) const override
     {
-        unpackWith(attributeDetail::XMLIO{stream, nullptr, &item}, object);
+        O& owner = *static_cast<O*>(object);
+        if constexpr (attributeDetail::Form<T>::kind == AbstractAttribute::Value)
+        {
+            XMLCodec<T>::read(stream, item, owner.*this->_member);
+        }
+        else
+        {
+            T local = nullptr;
+            if (XMLCodec<T>::read(stream, item, local) && !stream._firstPass)
+                owner.*this->_member = local;
+        }
     }
     const RTTI* getRTTI() const override
     {
         return this->descriptorRTTI(attributeDetail::kAttributeSeed);
     }
-
-private:
-    template <typename IO> void unpackWith(IO io, void* object) const
-    {
-        O& owner = *static_cast<O*>(object);
-        if constexpr (attributeDetail::Form<T>::kind == AbstractAttribute::Value)
-        {
-            io.template read<T>(owner.*this->_member);
-        }
-        else
-        {
-            T local = nullptr;
-            if (io.template read<T>(local) && !io.stream._firstPass)
-                owner.*this->_member = local;
-        }
-    }
 };
 
 /// A member behind a getter `T (O::*)() const` and a setter `void (O::*)(T)`.
 template <typename T, typename O>
-class AccessorsAttribute : public attributeDetail::MethodAccess<T, O, false>
+class AccessorsAttribute : public attributeDetail::MethodAttribute<T, O, false>
 {
     using Calls = attributeDetail::MethodCalls<T, O, false>;
-    using Streaming = attributeDetail::MethodStreaming<T, O, Calls>;
 
 public:
     AccessorsAttribute(const char* name, const RTTI* owner, typename Calls::Getter getter,
                        typename Calls::Setter setter)
-        : attributeDetail::MethodAccess<T, O, false>(name, owner, Calls{getter, setter})
+        : attributeDetail::MethodAttribute<T, O, false>(name, owner, Calls{getter, setter})
     {
-    }
-    void pack(BinaryStream& stream, const void* object) const override
-    {
-        Streaming::pack(this->_calls, attributeDetail::BinaryIO{stream},
-                        *static_cast<const O*>(object));
-    }
-    void unpack(BinaryStream& stream, void* object) const override
-    {
-        Streaming::unpack(this->_calls, attributeDetail::BinaryIO{stream},
-                          *static_cast<O*>(object));
-    }
-    void pack(XMLStream& stream, DataItem& item, const void* object) const override
-    {
-        Streaming::pack(this->_calls, attributeDetail::XMLIO{stream, &item, nullptr},
-                        *static_cast<const O*>(object));
-    }
-    void unpack(XMLStream& stream, const DataItem& item, void* object) const override
-    {
-        Streaming::unpack(this->_calls, attributeDetail::XMLIO{stream, nullptr, &item},
-                          *static_cast<O*>(object));
     }
     const RTTI* getRTTI() const override
     {
@@ -339,36 +341,15 @@ public:
 /// `void (O::*)(unsigned int, T)` called with a fixed index, so that one pair serves several
 /// named attributes.
 template <typename T, typename O>
-class ContainerAccessorsAttribute : public attributeDetail::MethodAccess<T, O, true>
+class ContainerAccessorsAttribute : public attributeDetail::MethodAttribute<T, O, true>
 {
     using Calls = attributeDetail::MethodCalls<T, O, true>;
-    using Streaming = attributeDetail::MethodStreaming<T, O, Calls>;
 
 public:
     ContainerAccessorsAttribute(const char* name, const RTTI* owner, typename Calls::Getter getter,
                                 typename Calls::Setter setter, unsigned int index)
-        : attributeDetail::MethodAccess<T, O, true>(name, owner, Calls{getter, setter, index})
+        : attributeDetail::MethodAttribute<T, O, true>(name, owner, Calls{getter, setter, index})
     {
-    }
-    void pack(BinaryStream& stream, const void* object) const override
-    {
-        Streaming::pack(this->_calls, attributeDetail::BinaryIO{stream},
-                        *static_cast<const O*>(object));
-    }
-    void unpack(BinaryStream& stream, void* object) const override
-    {
-        Streaming::unpack(this->_calls, attributeDetail::BinaryIO{stream},
-                          *static_cast<O*>(object));
-    }
-    void pack(XMLStream& stream, DataItem& item, const void* object) const override
-    {
-        Streaming::pack(this->_calls, attributeDetail::XMLIO{stream, &item, nullptr},
-                        *static_cast<const O*>(object));
-    }
-    void unpack(XMLStream& stream, const DataItem& item, void* object) const override
-    {
-        Streaming::unpack(this->_calls, attributeDetail::XMLIO{stream, nullptr, &item},
-                          *static_cast<O*>(object));
     }
     const RTTI* getRTTI() const override
     {

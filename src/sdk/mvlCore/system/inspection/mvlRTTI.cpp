@@ -367,37 +367,45 @@ unsigned int RTTI::countAttributesWithBases() const
 
 AbstractAttribute* RTTI::getAttribute(unsigned int index) const
 {
-    unsigned int count = getAttributesCount();
-    if (index >= count)
-        return nullptr;
-    unsigned int own = static_cast<unsigned int>(_attributes.size());
-    if (index >= count - own)
-        return _attributes[index - (count - own)];
+    // Bases come first: each base's count is taken once, on the way past it.
     for (const RTTI* base : _baseClasses)
     {
         if (base == nullptr)
             continue;
-        if (AbstractAttribute* attribute = base->getAttribute(index))
-            return attribute;
-        index -= base->getAttributesCount();
+        unsigned int inBase = base->getAttributesCount();
+        if (index < inBase)
+            return base->getAttribute(index);
+        index -= inBase;
     }
+    return index < _attributes.size() ? _attributes[index] : nullptr;
+}
+
+namespace
+{
+
+// The first descriptor named `normalised` in the record's own list, then in its bases.
+AbstractAttribute* findNormalisedAttribute(const RTTI& record, const char* normalised)
+{
+    for (AbstractAttribute* attribute : record._attributes)
+        if (std::strcmp(attribute->getName(), normalised) == 0)
+            return attribute;
+    for (const RTTI* base : record._baseClasses)
+        if (base != nullptr)
+            if (AbstractAttribute* attribute = findNormalisedAttribute(*base, normalised))
+                return attribute;
     return nullptr;
 }
+
+} // namespace
 
 AbstractAttribute* RTTI::getAttribute(const char* name) const
 {
     if (name == nullptr || std::strlen(name) >= kNormalisedNameSize)
         return nullptr;
+    // Normalised once for the whole search, bases included.
     char normalised[kNormalisedNameSize];
     alphaNumerizeNameWithCopy(name, normalised);
-    for (AbstractAttribute* attribute : _attributes)
-        if (std::strcmp(attribute->getName(), normalised) == 0)
-            return attribute;
-    for (const RTTI* base : _baseClasses)
-        if (base != nullptr)
-            if (AbstractAttribute* attribute = base->getAttribute(name))
-                return attribute;
-    return nullptr;
+    return findNormalisedAttribute(*this, normalised);
 }
 
 bool RTTI::hasAttribute(const AbstractAttribute& attribute) const

@@ -30,8 +30,7 @@ Uuid::Uuid(const char* text)
 
 bool Uuid::isNull() const
 {
-    static const Uuid null;
-    return *this == null;
+    return (word(0) | word(1)) == 0;
 }
 
 char* Uuid::toChars(char (&text)[TextLength + 1]) const

@@ -74,8 +74,6 @@ private:
         std::memcpy(&value, reinterpret_cast<const unsigned char*>(this) + 8 * i, 8);
         return value;
     }
-
-public:
 };
 
 static_assert(sizeof(Uuid) == 16, "a Uuid is stored as exactly 16 bytes");

@@ -42,13 +42,13 @@ inline void atomicStoreReleaseBool(atomic32_t& flag, bool value)
     flag.store(value ? 1u : 0u, std::memory_order_release);
 }
 
-/// Adds to the word and returns the value it had before (full ordering).
+/// Adds to the word and returns the value it had before (acquire and release order).
 template <typename T> inline T atomicFetchAdd(std::atomic<T>& word, T value)
 {
     return word.fetch_add(value, std::memory_order_acq_rel);
 }
 
-/// Subtracts from the word and returns the value it had before (full ordering).
+/// Subtracts from the word and returns the value it had before (acquire and release order).
 template <typename T> inline T atomicFetchSub(std::atomic<T>& word, T value)
 {
     return word.fetch_sub(value, std::memory_order_acq_rel);

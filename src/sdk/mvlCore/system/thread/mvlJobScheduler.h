@@ -58,7 +58,9 @@ public:
     /// Monotonic clock time in nanoseconds when the job started / ended; the job must be done.
     uint64_t getJobStartTime(jobid_t id) const;
     uint64_t getJobEndTime(jobid_t id) const;
-    /// The worker the job was given to (-1 once the slot is released).
+    /// The worker the job was given to; asked only while the slot is taken. A released slot
+    /// records -1, but it is linked into the free list, and asking for it while other free slots
+    /// follow it there is a fatal assertion.
     int32_t getJobWorkerIndex(jobid_t id) const;
     /// Frees the slot of a done job for reuse; its flags keep their values until then. Returns
     /// false and changes nothing when the job is not done. Releasing a slot twice is fatal.
