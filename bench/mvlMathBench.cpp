@@ -72,39 +72,43 @@ const Inputs& inputs()
     return data;
 }
 
-// ---- quaternion product ----
-
-void BM_QuaternionMultiply_mvl(benchmark::State& state)
+/// Times kernel(out[i], i) over the kCount inputs, the outputs kept alive past each pass.
+template <class Out, class Kernel> void runOverInputs(benchmark::State& state, Kernel kernel)
 {
-    const Inputs& in = inputs();
-    std::vector<mvl::Quaternion> out(kCount);
+    std::vector<Out> out(kCount);
     for (auto _ : state)
     {
         for (size_t i = 0; i < kCount; ++i)
         {
-            out[i] = in.quats[i] * in.quats[(i + 1) & (kCount - 1)];
+            kernel(out[i], i);
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kCount);
 }
+
+/// The input after i, wrapping at the end, as the second operand of the products.
+constexpr size_t following(size_t i)
+{
+    return (i + 1) & (kCount - 1);
+}
+
+// ---- quaternion product ----
+
+void BM_QuaternionMultiply_mvl(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    runOverInputs<mvl::Quaternion>(state, [&in](mvl::Quaternion& out, size_t i)
+                                   { out = in.quats[i] * in.quats[following(i)]; });
+}
 BENCHMARK(BM_QuaternionMultiply_mvl);
 
 void BM_QuaternionMultiply_glm(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    std::vector<glm::quat> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = in.glmQuats[i] * in.glmQuats[(i + 1) & (kCount - 1)];
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    runOverInputs<glm::quat>(state, [&in](glm::quat& out, size_t i)
+                             { out = in.glmQuats[i] * in.glmQuats[following(i)]; });
 }
 BENCHMARK(BM_QuaternionMultiply_glm);
 
@@ -113,34 +117,16 @@ BENCHMARK(BM_QuaternionMultiply_glm);
 void BM_QuaternionRotateVector_mvl(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    std::vector<mvl::Vector3> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = in.quats[i] * in.vectors[i];
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    runOverInputs<mvl::Vector3>(state, [&in](mvl::Vector3& out, size_t i)
+                                { out = in.quats[i] * in.vectors[i]; });
 }
 BENCHMARK(BM_QuaternionRotateVector_mvl);
 
 void BM_QuaternionRotateVector_glm(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    std::vector<glm::vec3> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = in.glmQuats[i] * in.glmVectors[i];
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    runOverInputs<glm::vec3>(state, [&in](glm::vec3& out, size_t i)
+                             { out = in.glmQuats[i] * in.glmVectors[i]; });
 }
 BENCHMARK(BM_QuaternionRotateVector_glm);
 
@@ -149,34 +135,16 @@ BENCHMARK(BM_QuaternionRotateVector_glm);
 void BM_QuaternionToMatrix_mvl(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    std::vector<mvl::RotationMatrix> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            mvl::toRotationMatrix(out[i], in.quats[i]);
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    runOverInputs<mvl::RotationMatrix>(state, [&in](mvl::RotationMatrix& out, size_t i)
+                                       { mvl::toRotationMatrix(out, in.quats[i]); });
 }
 BENCHMARK(BM_QuaternionToMatrix_mvl);
 
 void BM_QuaternionToMatrix_glm(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    std::vector<glm::mat3> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = glm::mat3_cast(in.glmQuats[i]);
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    runOverInputs<glm::mat3>(state, [&in](glm::mat3& out, size_t i)
+                             { out = glm::mat3_cast(in.glmQuats[i]); });
 }
 BENCHMARK(BM_QuaternionToMatrix_glm);
 
@@ -185,34 +153,16 @@ BENCHMARK(BM_QuaternionToMatrix_glm);
 void BM_MatrixToQuaternion_mvl(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    std::vector<mvl::Quaternion> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            mvl::toQuaternion(out[i], in.rotations[i]);
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    runOverInputs<mvl::Quaternion>(state, [&in](mvl::Quaternion& out, size_t i)
+                                   { mvl::toQuaternion(out, in.rotations[i]); });
 }
 BENCHMARK(BM_MatrixToQuaternion_mvl);
 
 void BM_MatrixToQuaternion_glm(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    std::vector<glm::quat> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = glm::quat_cast(in.glmRotations[i]);
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    runOverInputs<glm::quat>(state, [&in](glm::quat& out, size_t i)
+                             { out = glm::quat_cast(in.glmRotations[i]); });
 }
 BENCHMARK(BM_MatrixToQuaternion_glm);
 
@@ -221,34 +171,16 @@ BENCHMARK(BM_MatrixToQuaternion_glm);
 void BM_Matrix4Multiply_mvl(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    std::vector<mvl::Matrix4> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = in.matrices[i] * in.matrices[(i + 1) & (kCount - 1)];
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    runOverInputs<mvl::Matrix4>(state, [&in](mvl::Matrix4& out, size_t i)
+                                { out = in.matrices[i] * in.matrices[following(i)]; });
 }
 BENCHMARK(BM_Matrix4Multiply_mvl);
 
 void BM_Matrix4Multiply_glm(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    std::vector<glm::mat4> out(kCount);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kCount; ++i)
-        {
-            out[i] = in.glmMatrices[i] * in.glmMatrices[(i + 1) & (kCount - 1)];
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    runOverInputs<glm::mat4>(state, [&in](glm::mat4& out, size_t i)
+                             { out = in.glmMatrices[i] * in.glmMatrices[following(i)]; });
 }
 BENCHMARK(BM_Matrix4Multiply_glm);
 

@@ -39,7 +39,7 @@ TEST(QuaternionTest, LayoutIsScalarLast)
     EXPECT_EQ(Quaternion::getNullVector(), Quaternion(0, 0, 0, 0));
 }
 
-TEST(QuaternionTest, EightMultiplicationProductIsTheHamiltonProduct)
+TEST(QuaternionTest, ProductIsTheHamiltonProduct)
 {
     for (const Quaternion& a : kSamples)
     {

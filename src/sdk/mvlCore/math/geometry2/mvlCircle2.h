@@ -39,11 +39,8 @@ public:
     /// then angle). Rng is any generator whose rand() returns an unsigned 32-bit draw.
     template <class Rng> Vector2 randomPoint(Rng& rng) const
     {
-        const float rho =
-            std::sqrt(static_cast<float>(static_cast<uint32_t>(rng.rand())) * 2.3283064e-10f) *
-            getRadius();
-        const float theta =
-            static_cast<float>(static_cast<uint32_t>(rng.rand())) * 2.3283064e-10f * kTwoPi;
+        const float rho = std::sqrt(unitDraw(rng)) * getRadius();
+        const float theta = unitDraw(rng) * kTwoPi;
         return _center + Vector2(std::cos(theta), std::sin(theta)) * rho;
     }
 

@@ -587,69 +587,50 @@ float distance2(const Box2& box, const Vector2& p)
     return (u - cu) * (u - cu) + (v - cv) * (v - cv);
 }
 
-float distance2Optimized(const Triangle2& a, const Triangle2& b)
+namespace
+{
+/// The smallest edgeDistance2(edge) over the triangle's three edges, stopping at the first 0
+/// (3.4028235e38 when every distance is NaN).
+template <class EdgeDistance2>
+float smallestEdgeDistance2(const Triangle2& triangle, EdgeDistance2 edgeDistance2)
 {
     float best = kFloatMax;
     for (size_t i = 0; i < 3; ++i)
     {
-        Segment2 ea;
-        a.computeEdge(i, ea);
-        for (size_t j = 0; j < 3; ++j)
+        Segment2 edge;
+        triangle.computeEdge(i, edge);
+        const float d = edgeDistance2(edge);
+        if (d < best)
         {
-            Segment2 eb;
-            b.computeEdge(j, eb);
-            const float d = distance2(ea, eb);
-            if (d < best)
+            best = d;
+            if (best == 0.0f)
             {
-                best = d;
-                if (best == 0.0f)
-                {
-                    return 0.0f;
-                }
+                return 0.0f;
             }
         }
     }
     return best;
+}
+} // namespace
+
+float distance2Optimized(const Triangle2& a, const Triangle2& b)
+{
+    // Each edge of a against its nearest edge of b.
+    const auto toNearestEdgeOfB = [&b](const Segment2& ea)
+    { return smallestEdgeDistance2(b, [&ea](const Segment2& eb) { return distance2(ea, eb); }); };
+    return smallestEdgeDistance2(a, toNearestEdgeOfB);
 }
 
 float distance2Optimized(const Triangle2& triangle, const Segment2& segment)
 {
-    float best = kFloatMax;
-    for (size_t i = 0; i < 3; ++i)
-    {
-        Segment2 edge;
-        triangle.computeEdge(i, edge);
-        const float d = distance2(edge, segment);
-        if (d < best)
-        {
-            best = d;
-            if (best == 0.0f)
-            {
-                return 0.0f;
-            }
-        }
-    }
-    return best;
+    return smallestEdgeDistance2(triangle, [&segment](const Segment2& edge)
+                                 { return distance2(edge, segment); });
 }
 
 float distance2Optimized(const Triangle2& triangle, const Vector2& p)
 {
-    float best = kFloatMax;
-    for (size_t i = 0; i < 3; ++i)
-    {
-        Segment2 edge;
-        triangle.computeEdge(i, edge);
-        const float d = distance2(p, edge);
-        if (d < best)
-        {
-            best = d;
-            if (best == 0.0f)
-            {
-                return 0.0f;
-            }
-        }
-    }
-    return best;
+    return smallestEdgeDistance2(triangle,
+                                 [&p](const Segment2& edge) { return distance2(p, edge); });
 }
 
 float distance2(const Triangle2& triangle, const Segment2& segment)

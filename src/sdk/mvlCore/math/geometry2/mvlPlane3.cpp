@@ -1,6 +1,7 @@
 // Plane3 ordering and text form.
 #include "mvlCore/math/geometry2/mvlPlane3.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace mvl
@@ -10,18 +11,7 @@ bool Plane3::operator<(const Plane3& o) const
 {
     const float lhs[4] = {_constant, _normal.x, _normal.y, _normal.z};
     const float rhs[4] = {o._constant, o._normal.x, o._normal.y, o._normal.z};
-    for (int i = 0; i < 4; ++i)
-    {
-        if (lhs[i] < rhs[i])
-        {
-            return true;
-        }
-        if (rhs[i] < lhs[i])
-        {
-            return false;
-        }
-    }
-    return false;
+    return std::lexicographical_compare(lhs, lhs + 4, rhs, rhs + 4);
 }
 
 std::ostream& operator<<(std::ostream& out, const Plane3& plane)

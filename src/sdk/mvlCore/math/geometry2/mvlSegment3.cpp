@@ -3,6 +3,8 @@
 
 #include "mvlCore/math/geometry2/mvlClosestApproachPrivate.h"
 
+#include <algorithm>
+
 namespace mvl
 {
 
@@ -26,18 +28,7 @@ bool Segment3::operator<(const Segment3& o) const
 {
     const float lhs[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
     const float rhs[6] = {o.a.x, o.a.y, o.a.z, o.b.x, o.b.y, o.b.z};
-    for (int i = 0; i < 6; ++i)
-    {
-        if (lhs[i] < rhs[i])
-        {
-            return true;
-        }
-        if (rhs[i] < lhs[i])
-        {
-            return false;
-        }
-    }
-    return false;
+    return std::lexicographical_compare(lhs, lhs + 6, rhs, rhs + 6);
 }
 
 Segment3 Segment3::closestPoints(const Segment3& s1, const Segment3& s2)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mvlCore/math/geometry2/mvlSegment2.h"
+#include "mvlCore/math/types/mvlMathDefs.h"
 #include "mvlCore/math/types/mvlVector2.h"
 #include "mvlCore/mvlExport.h"
 #include "mvlCore/system/debug/mvlAssert.h"
@@ -59,9 +60,8 @@ public:
     /// returns an unsigned 32-bit draw.
     template <class Rng> void computeRandomPosition(Rng& rng, Vector2& out) const
     {
-        const float r1 = static_cast<float>(static_cast<uint32_t>(rng.rand())) * 2.3283064e-10f;
-        const float r2 =
-            static_cast<float>(static_cast<uint32_t>(rng.rand())) * 2.3283064e-10f * (1.0f - r1);
+        const float r1 = unitDraw(rng);
+        const float r2 = unitDraw(rng) * (1.0f - r1);
         out = _vertices[0] * r1 + _vertices[1] * r2 + _vertices[2] * (1.0f - r1 - r2);
     }
 

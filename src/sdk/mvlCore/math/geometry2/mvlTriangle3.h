@@ -4,6 +4,7 @@
 #include "mvlCore/math/geometry2/mvlPlane3.h"
 #include "mvlCore/math/geometry2/mvlRay3.h"
 #include "mvlCore/math/geometry2/mvlSegment3.h"
+#include "mvlCore/math/types/mvlMathDefs.h"
 #include "mvlCore/math/types/mvlVector3.h"
 #include "mvlCore/mvlExport.h"
 #include "mvlCore/system/debug/mvlAssert.h"
@@ -64,9 +65,8 @@ public:
     /// any generator whose rand() returns an unsigned 32-bit draw.
     template <class Rng> Vector3 getRandomPoint(Rng& rng) const
     {
-        const float r1 = static_cast<float>(static_cast<uint32_t>(rng.rand())) * 2.3283064e-10f;
-        const float r2 =
-            static_cast<float>(static_cast<uint32_t>(rng.rand())) * 2.3283064e-10f * (1.0f - r1);
+        const float r1 = unitDraw(rng);
+        const float r2 = unitDraw(rng) * (1.0f - r1);
         return _vertices[0] * r1 + _vertices[1] * r2 + _vertices[2] * (1.0f - r1 - r2);
     }
 

@@ -3,6 +3,7 @@
 
 #include "mvlCore/math/geometry2/mvlRay3.h"
 #include "mvlCore/math/geometry2/mvlTriangle3.h"
+#include "mvlCore/math/types/mvlMathDefs.h"
 #include "mvlCore/math/types/mvlVector3.h"
 #include "mvlCore/mvlExport.h"
 #include "mvlCore/system/containers/mvlArray.h"
@@ -93,10 +94,6 @@ public:
     bool operator!=(const AxisAlignedBox3& o) const { return !(*this == o); }
 
 protected:
-    template <class Rng> static float unitDraw(Rng& rng)
-    {
-        return static_cast<float>(static_cast<uint32_t>(rng.rand())) * 2.3283064e-10f;
-    }
     /// The ray-slopes tests without the empty and containment shortcuts.
     bool slopesTest(const ClassifiedRay3& ray) const;
 

@@ -37,8 +37,7 @@ public:
     /// gave angles outside it, and (-pi, pi) always gave -pi.
     template <class Rng> static float randomAngle(Rng& rng, float min, float max)
     {
-        const float unit = static_cast<float>(static_cast<uint32_t>(rng.rand())) * 2.3283064e-10f;
-        return (max - min) * unit + min;
+        return (max - min) * unitDraw(rng) + min;
     }
     /// randomAngle(rng, 0, 6.2830853): the upper bound is 2 pi - 0.0001.
     template <class Rng> static float randomAngle(Rng& rng)

@@ -1,8 +1,9 @@
 // Shared constants and scalar helpers of the math library: pi in float, the nullity guard, the
-// fast reciprocal square root used by every normalisation.
+// fast reciprocal square root used by every normalisation, the unit draw of random points.
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,6 +36,13 @@ inline float reciprocalSqrt(float s)
     float r = 1.0f / std::sqrt(s);
 #endif
     return 0.5f * r * (3.0f - s * r * r);
+}
+
+/// The next draw of rng scaled by 2^-32: a float in [0, 1] (the largest draws round to 1). Rng is
+/// any generator whose rand() returns the next unsigned 32-bit draw (RandomNumberGenerator).
+template <class Rng> inline float unitDraw(Rng& rng)
+{
+    return static_cast<float>(static_cast<uint32_t>(rng.rand())) * 2.3283064e-10f;
 }
 
 /// Clamps v into [lo, hi].

@@ -28,7 +28,7 @@ struct MVL_API Quaternion
 
     /// Hamilton product self * o. Computed as four 4-wide multiply-adds (sixteen products in
     /// four vector multiplies); on SIMD hardware this is faster than the scalar eight-
-    /// multiplication form and gives the same product up to the last bit.
+    /// multiplication form, and agrees with it up to rounding in the last bits.
     Quaternion operator*(const Quaternion& o) const
     {
 #ifdef MVL_MATH_HAS_SSE
