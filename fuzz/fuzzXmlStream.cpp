@@ -242,11 +242,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             // Pointers into objects read by value, or into objects made for pointers, must
             // reach live memory (AddressSanitizer reports the read otherwise).
-            volatile int sink = 0;
+            volatile size_t items = 0;
+            volatile int id = 0;
             if (graph._firstBox != nullptr)
-                sink = sink + static_cast<int>(graph._firstBox->_items.size());
+                items = graph._firstBox->_items.size();
             if (graph._pick != nullptr)
-                sink = sink + graph._pick->_id;
+                id = graph._pick->_id;
+            (void)items;
+            (void)id;
         }
     }
     FuzzBox::freeAll();
