@@ -1,4 +1,4 @@
-// PODArray against std::vector and MvlMap against std::map.
+// PODArray and Array against std::vector, MvlMap against std::map.
 #include "mvlCore/system/containers/mvlArray.h"
 #include "mvlCore/system/containers/mvlMap.h"
 #include "mvlCore/system/utils/mvlString.h"
@@ -20,6 +20,21 @@ template <typename A> void pushBack(benchmark::State& state)
         A array;
         for (int i = 0; i < count; ++i)
             array.push_back(i);
+        benchmark::DoNotOptimize(array.data());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// Appends copies of one string: the element copy and the growth of arrays of objects.
+template <typename A, typename S> void pushBackCopies(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const S name("left_upper_arm_twist");
+    for (auto _ : state)
+    {
+        A array;
+        for (int i = 0; i < count; ++i)
+            array.push_back(name);
         benchmark::DoNotOptimize(array.data());
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -93,6 +108,9 @@ template <typename M, typename S> void stringMapInsertFind(benchmark::State& sta
 
 BENCHMARK_TEMPLATE(pushBack, mvl::PODArray<int>)->Arg(16)->Arg(1000)->Arg(100000);
 BENCHMARK_TEMPLATE(pushBack, std::vector<int>)->Arg(16)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(pushBack, mvl::Array<int>)->Arg(16)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(pushBackCopies, mvl::Array<mvl::MvlString>, mvl::MvlString)->Arg(16)->Arg(1000);
+BENCHMARK_TEMPLATE(pushBackCopies, std::vector<std::string>, std::string)->Arg(16)->Arg(1000);
 BENCHMARK_TEMPLATE(mapInsert, mvl::MvlMap<int, int>)->Arg(100)->Arg(10000);
 BENCHMARK_TEMPLATE(mapInsert, std::map<int, int>)->Arg(100)->Arg(10000);
 BENCHMARK_TEMPLATE(mapFind, mvl::MvlMap<int, int>)->Arg(100)->Arg(10000);

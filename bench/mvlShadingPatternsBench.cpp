@@ -14,11 +14,11 @@ int main()
 
 #else
 
+#include "mvlPluginLibrary.h"
 #include "mvlRixInterface.h"
 #include "mvlRixTestHost.h"
 
 #include <cstdio>
-#include <dlfcn.h>
 #include <map>
 #include <memory>
 #include <set>
@@ -65,19 +65,19 @@ private:
     const RtColorRGB _defaultColor = {0.0f, 0.0f, 0.0f};
 };
 
-// A pattern plug-in loaded with dlopen, as the renderer loads it.
+// A pattern plug-in loaded with dlopen, as the renderer loads it, with one pattern instance.
 class LoadedPattern
 {
 public:
-    explicit LoadedPattern(const char* path) : _handle(dlopen(path, RTLD_NOW | RTLD_LOCAL))
+    explicit LoadedPattern(const char* path) : _library(path)
     {
-        if (_handle == nullptr)
+        if (!_library.isLoaded())
         {
-            std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
+            std::fprintf(stderr, "cannot load %s: %s\n", path, _library.error().c_str());
             return;
         }
-        auto create = reinterpret_cast<RixCreatePatternFunc>(dlsym(_handle, "CreateRixPattern"));
-        _destroy = reinterpret_cast<RixDestroyPatternFunc>(dlsym(_handle, "DestroyRixPattern"));
+        const auto create = _library.function<RixCreatePatternFunc>("CreateRixPattern");
+        _destroy = _library.function<RixDestroyPatternFunc>("DestroyRixPattern");
         _pattern = create != nullptr && _destroy != nullptr ? create() : nullptr;
     }
     ~LoadedPattern()
@@ -86,15 +86,11 @@ public:
         {
             _destroy(_pattern);
         }
-        if (_handle != nullptr)
-        {
-            dlclose(_handle);
-        }
     }
     RixPattern* pattern() const { return _pattern; }
 
 private:
-    void* _handle;
+    mvl::test::PluginLibrary _library;
     RixDestroyPatternFunc _destroy = nullptr;
     RixPattern* _pattern = nullptr;
 };

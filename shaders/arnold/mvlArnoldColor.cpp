@@ -1,8 +1,9 @@
 // RGB/HSL conversions and the HSL colour change of the crowd shader nodes.
 #include "mvlArnoldColor.h"
 
+#include "mvlHslShift.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace mvl
 {
@@ -10,22 +11,6 @@ namespace crowd
 {
 namespace arnoldshaders
 {
-
-namespace
-{
-
-// The thirds and sixth of the HSL conversion, as single-precision constants.
-constexpr float kOneThird = 0.33333334f;
-constexpr float kOneSixth = 0.16666667f;
-constexpr float kTwoThirds = 0.6666667f;
-
-// Pushes a value in [0, 1] toward 1 (amount > 0) or toward 0 (amount < 0).
-float pushToward(float value, float amount)
-{
-    return amount > 0.0f ? value + amount * (1.0f - value) : value + amount * value;
-}
-
-} // namespace
 
 void rbgToHsl(float r, float g, float b, float& H, float& S, float& L)
 {
@@ -65,19 +50,7 @@ float hueToRgb(float p, float q, float t)
     {
         t -= 1.0f;
     }
-    if (t < kOneSixth)
-    {
-        return p + (q - p) * 6.0f * t;
-    }
-    if (t < 0.5f)
-    {
-        return q;
-    }
-    if (t < kTwoThirds)
-    {
-        return p + (q - p) * (kTwoThirds - t) * 6.0f;
-    }
-    return p;
+    return hsl::hueBand(p, q, t);
 }
 
 void hslToRgb(float H, float S, float L, float& r, float& g, float& b)
@@ -89,9 +62,9 @@ void hslToRgb(float H, float S, float L, float& r, float& g, float& b)
     }
     const float q = L <= 0.5f ? L * (1.0f + S) : L + S - L * S;
     const float p = 2.0f * L - q;
-    r = hueToRgb(p, q, H + kOneThird);
+    r = hueToRgb(p, q, H + hsl::kOneThird);
     g = hueToRgb(p, q, H);
-    b = hueToRgb(p, q, H - kOneThird);
+    b = hueToRgb(p, q, H - hsl::kOneThird);
 }
 
 float bound(float low, float value, float high)
@@ -107,12 +80,7 @@ void changeColorHSL(float r, float g, float b, float h, float s, float l, float&
     l = bound(-1.0f, l, 1.0f);
     float H, S, L;
     rbgToHsl(r, g, b, H, S, L);
-    double turned = std::fmod(static_cast<double>(H) + h / 2.0, 1.0);
-    if (turned < 0.0)
-    {
-        turned += 1.0;
-    }
-    hslToRgb(static_cast<float>(turned), pushToward(S, s), pushToward(L, l), rOut, gOut, bOut);
+    hslToRgb(hsl::turnHue(H, h), hsl::pushToward(S, s), hsl::pushToward(L, l), rOut, gOut, bOut);
 }
 
 } // namespace arnoldshaders

@@ -1,4 +1,5 @@
 // RenderMan pattern that shifts a colour's hue and scales its saturation and lightness per point.
+#include "mvlHslShift.h"
 #include "mvlRixPatternSupport.h"
 #include "mvlShaderExport.h"
 
@@ -14,11 +15,6 @@ namespace renderman
 {
 namespace
 {
-
-// The thirds and sixth of the HSL conversion, as single-precision constants.
-constexpr float kOneThird = 0.33333334f;
-constexpr float kOneSixth = 0.16666667f;
-constexpr float kTwoThirds = 0.6666667f;
 
 float clampParameter(float x)
 {
@@ -61,20 +57,7 @@ void rgbToHsl(float r, float g, float b, float& hue, float& sat, float& light)
 // One channel of HSL to RGB; t is wrapped into [0, 1) first.
 float hueToChannel(float p, float q, float t)
 {
-    t -= std::floor(t);
-    if (t < kOneSixth)
-    {
-        return p + (q - p) * 6.0f * t;
-    }
-    if (t < 0.5f)
-    {
-        return q;
-    }
-    if (t < kTwoThirds)
-    {
-        return p + (q - p) * (kTwoThirds - t) * 6.0f;
-    }
-    return p;
+    return hsl::hueBand(p, q, t - std::floor(t));
 }
 
 RtColorRGB hslToRgb(float hue, float sat, float light)
@@ -85,14 +68,8 @@ RtColorRGB hslToRgb(float hue, float sat, float light)
     }
     const float q = light <= 0.5f ? light * (1.0f + sat) : light + sat - light * sat;
     const float p = 2.0f * light - q;
-    return {hueToChannel(p, q, hue + kOneThird), hueToChannel(p, q, hue),
-            hueToChannel(p, q, hue - kOneThird)};
-}
-
-// Pushes a value in [0, 1] toward 1 (amount > 0) or toward 0 (amount < 0).
-float pushToward(float value, float amount)
-{
-    return amount > 0.0f ? value + amount * (1.0f - value) : value + amount * value;
+    return {hueToChannel(p, q, hue + hsl::kOneThird), hueToChannel(p, q, hue),
+            hueToChannel(p, q, hue - hsl::kOneThird)};
 }
 
 // The parameters of one call, already clamped to [-1, 1].
@@ -105,13 +82,8 @@ RtColorRGB changeColorHsl(const RtColorRGB& in, const HslShift& shift)
 {
     float hue, sat, light;
     rgbToHsl(in.r, in.g, in.b, hue, sat, light);
-    double turned = std::fmod(static_cast<double>(hue) + shift.h / 2.0, 1.0);
-    if (turned < 0.0)
-    {
-        turned += 1.0;
-    }
-    return hslToRgb(static_cast<float>(turned), pushToward(sat, shift.s),
-                    pushToward(light, shift.l));
+    return hslToRgb(hsl::turnHue(hue, shift.h), hsl::pushToward(sat, shift.s),
+                    hsl::pushToward(light, shift.l));
 }
 
 } // namespace

@@ -315,6 +315,31 @@ TEST(ArrayElementsTest, SelfReferencingElementsSurviveGrowthAndInsertion)
     EXPECT_EQ(maps[20][4], 19);
 }
 
+TEST_F(ArrayLifetimeTest, MoveAssignmentFromInsideAnOwnElement)
+{
+    // Replacing a tree level by the children of its first node: the source array lives inside an
+    // element that the assignment destroys.
+    struct Tree
+    {
+        Counted id;
+        Array<Tree> children;
+    };
+    Array<Tree> level;
+    level.resize(2);
+    for (int i = 0; i < 3; ++i)
+        level[0].children.push_back(Tree{Counted(10 + i), {}});
+    level[0].children[1].children.resize(4);
+    level = std::move(level[0].children);
+    ASSERT_EQ(level.size(), 3u);
+    EXPECT_EQ(level[2].id.value(), 12);
+    EXPECT_EQ(level[1].children.size(), 4u);
+    EXPECT_EQ(Counted::live, 3 + 4);
+
+    level = std::move(level); // self-move keeps the contents
+    EXPECT_EQ(level.size(), 3u);
+    EXPECT_EQ(Counted::live, 3 + 4);
+}
+
 TEST(ArrayElementsTest, EqualityComparesSizeAndElements)
 {
     PODArray<int> a{1, 2, 3};

@@ -3,6 +3,7 @@
 
 #include "mvlContainerTestTypes.h"
 #include "mvlCore/system/containers/mvlSet.h"
+#include "mvlCore/system/containers/mvlSmartPointer.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -207,6 +208,44 @@ TEST(MvlMapTest, NodesAreReleasedByDestructionAndErase)
     }
     EXPECT_EQ(Counted::live, 0);
     EXPECT_EQ(Counted::faults, 0);
+}
+
+// A shared tree node whose children are a map of smart pointers.
+class Branch : public mvl::ReferenceCounter
+{
+public:
+    static int live;
+    Branch() { ++live; }
+    ~Branch() override { --live; }
+    MvlMap<int, mvl::SmartPointer<Branch>> _children;
+};
+int Branch::live = 0;
+
+TEST(MvlMapTest, AssignmentFromAMapInsideAnOldValue)
+{
+    // The source belongs to a node that only the target map keeps alive.
+    {
+        MvlMap<int, mvl::SmartPointer<Branch>> level;
+        level[0] = new Branch;
+        level[1] = new Branch;
+        for (int k = 5; k < 8; ++k)
+            level[0]->_children[k] = new Branch;
+        level[0]->_children[6]->_children[9] = new Branch;
+        EXPECT_EQ(Branch::live, 6);
+
+        level = std::move(level[0]->_children);
+        EXPECT_TRUE(level.validate());
+        EXPECT_EQ(level.size(), 3u);
+        EXPECT_TRUE(level.contains(5) && level.contains(7));
+        EXPECT_EQ(Branch::live, 4);
+
+        level = level[6]->_children; // a copy
+        EXPECT_TRUE(level.validate());
+        EXPECT_EQ(level.size(), 1u);
+        EXPECT_TRUE(level.contains(9));
+        EXPECT_EQ(Branch::live, 1);
+    }
+    EXPECT_EQ(Branch::live, 0);
 }
 
 TEST(MvlMapTest, LowerBoundAndConstFind)

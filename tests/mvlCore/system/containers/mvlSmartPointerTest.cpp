@@ -111,6 +111,70 @@ TEST(SmartPointerTest, CopiedObjectStartsWithItsOwnCount)
     EXPECT_EQ(original->getReferenceCount(), 1);
 }
 
+// A pointee that holds smart pointers: a link to the next node of a chain.
+class Link : public mvl::ReferenceCounter
+{
+public:
+    Link(int id, int* deletions) : _id(id), _deletions(deletions) {}
+    ~Link() override { ++*_deletions; }
+
+    int _id;
+    SmartPointer<Link> _next;
+
+private:
+    int* _deletions;
+};
+
+TEST(SmartPointerTest, ReassigningFromInsideTheOldPointeeKeepsTheNewOne)
+{
+    // Each case drops the only reference to node 1, whose deletion destroys the smart pointer
+    // that the new value comes from (or the one being changed).
+    struct Case
+    {
+        const char* name;
+        void (*step)(SmartPointer<Link>& head);
+        int expectedHead; // 0: null
+    };
+    const Case cases[] = {
+        {"move from the old pointee",
+         [](SmartPointer<Link>& head) { head = std::move(head->_next); }, 2},
+        {"copy from the old pointee", [](SmartPointer<Link>& head) { head = head->_next; }, 2},
+        {"raw pointer from the old pointee",
+         [](SmartPointer<Link>& head) { head = head->_next.get(); }, 2},
+        {"reset of a pointer held by its own pointee",
+         [](SmartPointer<Link>& head)
+         {
+             SmartPointer<Link>& self = head->_next;
+             self = head; // node 1 holds itself; node 2 goes
+             head.reset();
+             self.reset();
+         },
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int deletions = 0;
+        {
+            SmartPointer<Link> head(new Link(1, &deletions));
+            head->_next = new Link(2, &deletions);
+            c.step(head);
+            EXPECT_EQ(deletions, c.expectedHead == 0 ? 2 : 1);
+            if (c.expectedHead == 0)
+            {
+                EXPECT_FALSE(head);
+            }
+            else
+            {
+                ASSERT_TRUE(head);
+                EXPECT_EQ(head->_id, c.expectedHead);
+                EXPECT_EQ(head->getReferenceCount(), 1);
+            }
+        }
+        EXPECT_EQ(deletions, 2);
+    }
+}
+
 TEST(DataPtrTest, CursorOverABuffer)
 {
     char buffer[16];

@@ -292,18 +292,12 @@ public:
         _size = other._size;
         return *this;
     }
+    /// Takes other's block; the old elements are destroyed afterwards, so other may live inside
+    /// one of them (nodes = std::move(nodes[0].children)).
     Array& operator=(Array&& other) noexcept
     {
-        if (this != &other)
-        {
-            destroyRange(0, _size);
-            containerFree(_data);
-            _size = other._size;
-            _capacity = other._capacity;
-            _data = other._data;
-            other._size = other._capacity = 0;
-            other._data = nullptr;
-        }
+        Array taken(std::move(other));
+        swap(taken);
         return *this;
     }
     ~Array()
@@ -376,42 +370,8 @@ public:
 
     /// Copy-constructs value at the end, growing to 2 x capacity + 8 when full. value may be an
     /// element of this array.
-    void push_back(const T& value)
-    {
-        if (_size == _capacity)
-        {
-            size_t newCapacity = containerGrowthCapacity(_capacity, 0);
-            T* block = static_cast<T*>(containerAllocate(newCapacity, sizeof(T)));
-            new (block + _size) T(value); // before the old elements, which value may be, go away
-            relocate(block, _data, _size);
-            containerFree(_data);
-            _data = block;
-            _capacity = newCapacity;
-        }
-        else
-        {
-            new (_data + _size) T(value);
-        }
-        ++_size;
-    }
-    void push_back(T&& value)
-    {
-        if (_size == _capacity)
-        {
-            size_t newCapacity = containerGrowthCapacity(_capacity, 0);
-            T* block = static_cast<T*>(containerAllocate(newCapacity, sizeof(T)));
-            new (block + _size) T(std::move(value));
-            relocate(block, _data, _size);
-            containerFree(_data);
-            _data = block;
-            _capacity = newCapacity;
-        }
-        else
-        {
-            new (_data + _size) T(std::move(value));
-        }
-        ++_size;
-    }
+    void push_back(const T& value) { emplace_back(value); }
+    void push_back(T&& value) { emplace_back(std::move(value)); }
     /// Constructs an element from args at the end (braces for aggregates, so a plain record is
     /// filled member by member), growing as push_back does; returns it. The arguments may refer
     /// to elements of this array.

@@ -201,12 +201,14 @@ protected:
     RBTree() = default;
     RBTree(const RBTree& other) { copyFrom(other); }
     RBTree(RBTree&& other) noexcept { takeFrom(other); }
+    // Both assignments delete the old nodes last: other may live inside one of their values.
     RBTree& operator=(const RBTree& other)
     {
         if (this != &other)
         {
-            clear();
+            RBNode* oldRoot = _root;
             copyFrom(other);
+            internalClear(oldRoot);
         }
         return *this;
     }
@@ -214,8 +216,11 @@ protected:
     {
         if (this != &other)
         {
-            clear();
+            RBNode* oldRoot = _root;
+            _root = _nil;
+            _count = 0;
             takeFrom(other);
+            internalClear(oldRoot);
         }
         return *this;
     }

@@ -47,7 +47,7 @@ public:
         other._counter = nullptr;
         other._pointer = nullptr;
     }
-    virtual ~SmartPointer() { release(); }
+    virtual ~SmartPointer() { release(_counter); }
 
     SmartPointer& operator=(const SmartPointer& other)
     {
@@ -56,14 +56,12 @@ public:
     }
     SmartPointer& operator=(SmartPointer&& other) noexcept
     {
-        if (this != &other)
-        {
-            release();
-            _counter = other._counter;
-            _pointer = other._pointer;
-            other._counter = nullptr;
-            other._pointer = nullptr;
-        }
+        // other is emptied before the old reference goes: it may live inside the old pointee.
+        ReferenceCounter* counter = other._counter;
+        T* pointer = other._pointer;
+        other._counter = nullptr;
+        other._pointer = nullptr;
+        replace(counter, pointer);
         return *this;
     }
     SmartPointer& operator=(T* pointer)
@@ -72,12 +70,7 @@ public:
         return *this;
     }
     /// Drops the reference; the pointer becomes null.
-    void reset()
-    {
-        release();
-        _counter = nullptr;
-        _pointer = nullptr;
-    }
+    void reset() { replace(nullptr, nullptr); }
 
     T* get() const { return _pointer; }
     T* operator->() const { return _pointer; }
@@ -97,10 +90,20 @@ private:
         if (_counter != nullptr)
             _counter->addReference();
     }
-    void release()
+    static void release(ReferenceCounter* counter)
     {
-        if (_counter != nullptr && _counter->removeReference())
-            delete _counter;
+        if (counter != nullptr && counter->removeReference())
+            delete counter;
+    }
+    // Holds (counter, pointer), whose reference the caller has already taken, and then drops the
+    // old reference. The members are set first because deleting the old pointee may destroy this
+    // smart pointer too, when the pointee holds it.
+    void replace(ReferenceCounter* counter, T* pointer)
+    {
+        ReferenceCounter* old = _counter;
+        _counter = counter;
+        _pointer = pointer;
+        release(old);
     }
     // The new reference is taken before the old one is dropped, so assigning a pointer to the
     // object it already holds never deletes it.
@@ -108,9 +111,7 @@ private:
     {
         if (counter != nullptr)
             counter->addReference();
-        release();
-        _counter = counter;
-        _pointer = pointer;
+        replace(counter, pointer);
     }
 
     ReferenceCounter* _counter = nullptr;
