@@ -1,7 +1,8 @@
 // Fuzzes the XML stream: arbitrary bytes parsed as XML and unpacked into a small reflected graph
-// must give a graph or a rejection, never a crash, hang or leak. The graph's classes count their
-// instances, so that objects a document leaves without an owner are freed here, not reported as
-// leaks of the stream.
+// must give a graph or a rejection, never a crash, hang or leak, and the pointers of a graph read
+// must reach live objects. The graph's classes count their instances (or their heap instances),
+// so that objects a document leaves without an owner are freed here, not reported as leaks of
+// the stream.
 #include "mvlCore/math/types/mvlQuaternion.h"
 #include "mvlCore/math/types/mvlVector2.h"
 #include "mvlCore/math/types/mvlVector3.h"
@@ -46,7 +47,36 @@ Vector3* keepAnchor(Vector3* anchor)
     return anchor;
 }
 
-struct FuzzLeaf
+// The objects of a class made on the heap (by the stream, for pointers), freed after each input.
+template <typename T> struct HeapCounted
+{
+    static std::set<void*>& heap()
+    {
+        static std::set<void*> objects;
+        return objects;
+    }
+    static void* operator new(size_t size)
+    {
+        void* object = ::operator new(size);
+        heap().insert(object);
+        return object;
+    }
+    static void operator delete(void* object)
+    {
+        heap().erase(object);
+        ::operator delete(object);
+    }
+    // Containers construct their elements in place: those are not heap objects.
+    static void* operator new(size_t, void* place) { return place; }
+    static void freeAll()
+    {
+        std::set<void*> objects = heap();
+        for (void* object : objects)
+            delete static_cast<T*>(object);
+    }
+};
+
+struct FuzzLeaf : HeapCounted<FuzzLeaf>
 {
     MVL_DECLARE_RTTI()
     static void addAttributes();
@@ -64,6 +94,21 @@ void FuzzLeaf::addAttributes()
         .member("offset", &FuzzLeaf::_offset)
         .member("label",  &FuzzLeaf::_label);
     // clang-format on
+}
+
+// A box of leaves: boxes are held by value in an array and pointed to (as are their leaves), so
+// that a pointer can carry an object's content before the object itself is read by value.
+struct FuzzBox : HeapCounted<FuzzBox>
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    Array<FuzzLeaf> _items;
+};
+MVL_DEFINE_RTTI(FuzzBox, "mvl::FuzzBox", "f022a001-0000-4000-8000-000000000004",
+                &FuzzBox::addAttributes)
+void FuzzBox::addAttributes()
+{
+    mvl::AttributeTable<FuzzBox>().member("items", &FuzzBox::_items);
 }
 
 struct FuzzNode
@@ -149,6 +194,9 @@ struct FuzzGraph
     FuzzNode* _root = nullptr;
     Vector3* _anchor = nullptr;
     FuzzLeaf _main;
+    FuzzBox* _firstBox = nullptr;
+    FuzzLeaf* _pick = nullptr;
+    Array<FuzzBox> _boxes;
     const FuzzLeaf& getMain() const { return _main; }
     void setMain(const FuzzLeaf& main) { _main = main; }
     Vector3* getAnchor() const { return _anchor; }
@@ -163,7 +211,10 @@ void FuzzGraph::addAttributes()
         .member   ("nodes",  &FuzzGraph::_nodes)
         .member   ("root",   &FuzzGraph::_root)
         .accessors("anchor", &FuzzGraph::getAnchor, &FuzzGraph::setAnchor)
-        .accessors("main",   &FuzzGraph::getMain, &FuzzGraph::setMain);
+        .accessors("main",   &FuzzGraph::getMain, &FuzzGraph::setMain)
+        .member   ("firstBox", &FuzzGraph::_firstBox)
+        .member   ("pick",     &FuzzGraph::_pick)
+        .member   ("boxes",    &FuzzGraph::_boxes);
     // clang-format on
 }
 
@@ -174,6 +225,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     mvl::useCoreDefaultAllocator();
     mvl::initCore();
     FuzzLeaf::createClassRTTI(true);
+    FuzzBox::createClassRTTI(true);
     FuzzNode::createClassRTTI(true);
     FuzzGraph::createClassRTTI(true);
     return 0;
@@ -185,9 +237,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzGraph graph;
         mvl::XMLStream stream;
         mvl::XMLDataFileParser parser;
-        if (parser.readFromBuffer(reinterpret_cast<const char*>(data), size, stream._root))
-            stream.unpack(stream._root, graph);
+        if (parser.readFromBuffer(reinterpret_cast<const char*>(data), size, stream._root) &&
+            stream.unpack(stream._root, graph))
+        {
+            // Pointers into objects read by value, or into objects made for pointers, must
+            // reach live memory (AddressSanitizer reports the read otherwise).
+            volatile size_t items = 0;
+            volatile int id = 0;
+            if (graph._firstBox != nullptr)
+                items = graph._firstBox->_items.size();
+            if (graph._pick != nullptr)
+                id = graph._pick->_id;
+            (void)items;
+            (void)id;
+        }
     }
+    FuzzBox::freeAll();
+    FuzzLeaf::freeAll();
     std::set<void*> nodes = liveNodes();
     for (void* node : nodes)
         delete static_cast<FuzzNode*>(node);

@@ -218,6 +218,51 @@ void Graph::addAttributes()
     // clang-format on
 }
 
+// An object held by value in an array, with pointers to it and into it: Shelf::_first points at
+// _boxes[0] and _pick at _boxes[0]._items[0], both met before the array is.
+struct Item
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    int _id = 0;
+};
+MVL_DEFINE_RTTI(Item, "mvl::Item", "7e57a001-0000-4000-8000-000000000006", &Item::addAttributes)
+void Item::addAttributes()
+{
+    mvl::AttributeTable<Item>().member("id", &Item::_id);
+}
+
+struct Box
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    Array<Item> _items;
+};
+MVL_DEFINE_RTTI(Box, "mvl::Box", "7e57a001-0000-4000-8000-000000000007", &Box::addAttributes)
+void Box::addAttributes()
+{
+    mvl::AttributeTable<Box>().member("items", &Box::_items);
+}
+
+struct Shelf
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    Box* _first = nullptr;
+    Item* _pick = nullptr;
+    Array<Box> _boxes;
+};
+MVL_DEFINE_RTTI(Shelf, "mvl::Shelf", "7e57a001-0000-4000-8000-000000000008", &Shelf::addAttributes)
+void Shelf::addAttributes()
+{
+    // clang-format off
+    mvl::AttributeTable<Shelf>()
+        .member("first", &Shelf::_first)
+        .member("pick",  &Shelf::_pick)
+        .member("boxes", &Shelf::_boxes);
+    // clang-format on
+}
+
 class XMLStreamTest : public ::testing::Test
 {
 protected:
@@ -230,9 +275,15 @@ protected:
         Leaf::createClassRTTI(true);
         Node::createClassRTTI(true);
         Graph::createClassRTTI(true);
+        Item::createClassRTTI(true);
+        Box::createClassRTTI(true);
+        Shelf::createClassRTTI(true);
     }
     void TearDown() override
     {
+        Shelf::destroyClassRTTI(true);
+        Box::destroyClassRTTI(true);
+        Item::destroyClassRTTI(true);
         Graph::destroyClassRTTI(true);
         Node::destroyClassRTTI(true);
         Leaf::destroyClassRTTI(true);
@@ -595,7 +646,7 @@ TEST_F(XMLStreamTest, UnregisteredTypeNamesLeaveThePointerNull)
 struct BinaryFormat
 {
     static const char* name() { return "binary"; }
-    static bool writeRead(const Graph& in, Graph& out)
+    template <typename T> static bool writeRead(const T& in, T& out)
     {
         mvl::BinaryStream writer;
         writer.writeObject(in);
@@ -609,7 +660,7 @@ struct BinaryFormat
 struct XMLFormat
 {
     static const char* name() { return "xml"; }
-    static bool writeRead(const Graph& in, Graph& out)
+    template <typename T> static bool writeRead(const T& in, T& out)
     {
         XMLStream writer;
         writer._root.addAttribute("Version", 6);
@@ -775,6 +826,29 @@ TYPED_TEST(StreamRoundTrip, AGraphReadsBackEqual)
     Graph copy;
     ASSERT_TRUE(TypeParam::writeRead(original, copy)) << TypeParam::name();
     expectEqualGraphs(original, copy);
+}
+
+// The XML writer puts a pointee's content at its first pointer even when the object is also
+// written by value later; the reader then replaces the object it made for the pointer by the one
+// read by value. Objects numbered inside the replaced one must follow to the new one.
+TYPED_TEST(StreamRoundTrip, PointersIntoAnObjectMetFirstThroughAPointerReachTheObjectByValue)
+{
+    Shelf original;
+    original._boxes.resize(2);
+    original._boxes[0]._items.resize(2);
+    original._boxes[0]._items[0]._id = 7;
+    original._boxes[0]._items[1]._id = 8;
+    original._boxes[1]._items.resize(1);
+    original._boxes[1]._items[0]._id = 9;
+    original._first = &original._boxes[0];
+    original._pick = &original._boxes[0]._items[1];
+    Shelf copy;
+    ASSERT_TRUE(TypeParam::writeRead(original, copy)) << TypeParam::name();
+    ASSERT_EQ(copy._boxes.size(), 2u);
+    ASSERT_EQ(copy._boxes[0]._items.size(), 2u);
+    EXPECT_EQ(copy._boxes[0]._items[1]._id, 8);
+    EXPECT_EQ(copy._first, &copy._boxes[0]);
+    EXPECT_EQ(copy._pick, &copy._boxes[0]._items[1]);
 }
 
 } // namespace

@@ -477,10 +477,7 @@ void BinaryStream::packAttributes(const RTTI& record, const void* object)
 void BinaryStream::writeObjectRecord(const RTTI& record, const void* object, bool removePending)
 {
     State& s = *_state;
-    bool inserted = false;
-    NumberSlot& slot = s.numbers.insert(object, inserted);
-    if (inserted)
-        slot.number = s.numbers.nextNumber() - 1;
+    NumberSlot& slot = s.numbers.insert(object);
     if (removePending && s.numbers.isPending(slot, record))
         slot.pending = 0;
     writeObjectBody(record, object, slot.number);
@@ -520,7 +517,6 @@ void BinaryStream::writePointerRecord(const RTTI& record, const void* pointer)
         NumberSlot& slot = s.numbers.insert(pointer, inserted);
         if (!inserted)
             return;
-        slot.number = s.numbers.nextNumber() - 1;
         slot.pending = s.numbers.pendingMark(record);
         packAttributes(record, pointer);
         return;
@@ -530,10 +526,7 @@ void BinaryStream::writePointerRecord(const RTTI& record, const void* pointer)
         writeU32(0);
         return;
     }
-    bool inserted = false;
-    NumberSlot& slot = s.numbers.insert(pointer, inserted);
-    if (inserted) // the graph changed between the passes; keep the numbers unique anyway
-        slot.number = s.numbers.nextNumber() - 1;
+    NumberSlot& slot = s.numbers.insert(pointer);
     uint32_t number = slot.number;
     bool writeInline = s.numbers.isPending(slot, record);
     if (writeInline)
@@ -739,12 +732,7 @@ inline bool BinaryStream::readPointerBody(const RTTI& record, void*& object, uin
                       record._typeName);
 
     void* made = type.creator->create();
-    NumberedObject& entry = s.objects.at(number);
-    entry.object = made;
-    entry.record = type.record;
-    entry.cycle = s.cycle;
-    entry.kind = ObjectKind::Provisional;
-    entry.filled = inlineFlag == 1;
+    NumberedObject& entry = s.objects.addMade(number, made, *type.record, s.cycle, inlineFlag == 1);
     if (inlineFlag == 1)
         return readObjectBody(record, made, number);
     // A stand-in: the object written by value later may replace it, so check that one too.
@@ -796,8 +784,6 @@ void BinaryStream::writeMathPointer(const void* value, BuiltinType type, unsigne
     }
     bool inserted = false;
     NumberSlot& slot = s.numbers.insert(value, inserted);
-    if (inserted)
-        slot.number = s.numbers.nextNumber() - 1;
     char header[5];
     std::memcpy(header, &slot.number, 4);
     header[4] = inserted ? 1 : 0;
@@ -863,12 +849,7 @@ bool BinaryStream::readMathPointerBody(void*& value, BuiltinType type, unsigned 
         return reject("math value %u is referred to before its data", number);
     const IRTTICreator& creator = mathCreator(type);
     void* made = creator.create();
-    NumberedObject& entry = s.objects.at(number);
-    entry.object = made;
-    entry.record = record;
-    entry.cycle = s.cycle;
-    entry.kind = ObjectKind::Provisional;
-    entry.filled = true;
+    s.objects.addMade(number, made, *record, s.cycle, true);
     return readBytes(made, 4 * floatCount);
 }
 

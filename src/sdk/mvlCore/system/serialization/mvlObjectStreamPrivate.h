@@ -155,7 +155,7 @@ public:
     PointerNumberTable& operator=(const PointerNumberTable&) = delete;
     ~PointerNumberTable() { freeTable(_slots, _capacity * sizeof(NumberSlot)); }
 
-    /// The slot of address (not null); a new slot has number 0 and no pending mark.
+    /// The slot of address (not null); a new slot gets the next number and no pending mark.
     NumberSlot& insert(const void* address, bool& inserted)
     {
         if ((_count + 1) * 2 > _capacity)
@@ -171,15 +171,17 @@ public:
             if (slot.address == nullptr)
             {
                 slot.address = address;
-                ++_count;
+                slot.number = static_cast<uint32_t>(_count++);
                 inserted = true;
                 return slot;
             }
         }
     }
-
-    /// Entries of the address → number map of the format, null → 0 included; the next number.
-    uint32_t nextNumber() const { return static_cast<uint32_t>(_count); }
+    NumberSlot& insert(const void* address)
+    {
+        bool inserted = false;
+        return insert(address, inserted);
+    }
 
     /// Pending mark of a record (records are few: a short list).
     uint32_t pendingMark(const RTTI& record)
@@ -308,6 +310,22 @@ public:
             return _entries[number];
         }
         return atSlow(number);
+    }
+    /// Registers at number (which names no object yet) an object the stream made for a pointer
+    /// in read cycle `cycle`; `filled`: the object's own data is read with it. The class noted
+    /// for the number (required) stays.
+    NumberedObject& addMade(uint32_t number, void* object, const RTTI& record, uint32_t cycle,
+                            bool filled)
+    {
+        NumberedObject& entry = at(number);
+        entry.object = object;
+        entry.record = &record;
+        entry.cycle = cycle;
+        entry.kind = ObjectKind::Provisional;
+        entry.filled = filled;
+        entry.reading = false;
+        entry.handedOut = false;
+        return entry;
     }
     /// The entry of a number met before (at() was called for it).
     NumberedObject& operator[](uint32_t number)

@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <exception>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -73,6 +74,11 @@ struct XMLStream::State
     streamDetail::TemporaryQueue temporaries;
     /// Pointer elements whose content the first pass read: the second pass reads the same ones.
     std::unordered_set<const DataItem*> contentRead;
+    /// Number of the object made for a pointer whose content is being read (0: none), and the
+    /// numbers registered by value inside such content, by the made object's number: they name
+    /// memory of that object, and are forgotten when it is replaced.
+    uint32_t contentOwner = 0;
+    std::unordered_multimap<uint32_t, uint32_t> registeredInside;
     int depth = 0;
     uint32_t cycle = 0;
     bool cycleInFirstPass = false;
@@ -81,18 +87,6 @@ struct XMLStream::State
     // Last class made for a pointer element.
     const RTTI* cachedRecord = nullptr;
     const IRTTICreator* cachedCreator = nullptr;
-
-    /// Number of an address, given when it has none yet (null is 0).
-    uint32_t numberOf(const void* address)
-    {
-        if (address == nullptr)
-            return 0;
-        bool inserted = false;
-        NumberSlot& slot = numbers.insert(address, inserted);
-        if (inserted)
-            slot.number = numbers.nextNumber() - 1;
-        return slot.number;
-    }
 
     /// A stand-in made by this read can still be replaced by the object read by value, unless
     /// its own content is being read.
@@ -129,7 +123,10 @@ struct XMLStream::State
             if (!replaceable(entry))
                 return;
             streamDetail::destroyMade(entry);
+            forgetRegisteredInside(number);
         }
+        if (contentOwner != 0 && !temporary)
+            registeredInside.emplace(contentOwner, number);
         entry.object = object;
         entry.record = &record;
         entry.cycle = cycle;
@@ -137,6 +134,24 @@ struct XMLStream::State
         entry.filled = true;
         entry.reading = false;
         entry.handedOut = false;
+    }
+
+    /// Forgets the objects registered by value inside the content of the made object `owner`,
+    /// which is gone: the content of the object replacing it registers its own.
+    void forgetRegisteredInside(uint32_t owner)
+    {
+        auto inside = registeredInside.equal_range(owner);
+        for (auto registered = inside.first; registered != inside.second; ++registered)
+        {
+            NumberedObject& entry = objects[registered->second];
+            if (entry.kind != ObjectKind::ByValue || entry.cycle != cycle)
+                continue;
+            entry.object = nullptr; // the class noted for it (required) stays to be checked
+            entry.record = nullptr;
+            entry.kind = ObjectKind::Empty;
+            entry.filled = false;
+        }
+        registeredInside.erase(inside.first, inside.second);
     }
 
     /// Deletes the temporaries and the objects this read made that no pointer received (in a
@@ -155,6 +170,8 @@ struct XMLStream::State
         requirements.clear();
         createdThisCycle.clear();
         contentRead.clear();
+        registeredInside.clear();
+        contentOwner = 0;
     }
 
     void resetReader()
@@ -210,10 +227,7 @@ void XMLStream::writeObjectElement(const RTTI& record, DataItem& item, const voi
                                    bool removePending)
 {
     State& s = *_state;
-    bool inserted = false;
-    NumberSlot& slot = s.numbers.insert(object, inserted);
-    if (inserted)
-        slot.number = s.numbers.nextNumber() - 1;
+    NumberSlot& slot = s.numbers.insert(object);
     uint32_t number = slot.number;
     if (!_firstPass || removePending)
         slot.pending = 0;
@@ -233,7 +247,6 @@ void XMLStream::writePointerElement(const RTTI& record, DataItem& item, const vo
         NumberSlot& slot = s.numbers.insert(pointer, inserted);
         if (!inserted)
             return;
-        slot.number = s.numbers.nextNumber() - 1;
         slot.pending = s.numbers.pendingMark(record);
         packAttributes(*this, record, item, pointer);
         return;
@@ -243,10 +256,7 @@ void XMLStream::writePointerElement(const RTTI& record, DataItem& item, const vo
         item.addAttribute("pointerID", 0u);
         return;
     }
-    bool inserted = false;
-    NumberSlot& slot = s.numbers.insert(pointer, inserted);
-    if (inserted) // the graph changed between the passes; keep the numbers unique anyway
-        slot.number = s.numbers.nextNumber() - 1;
+    NumberSlot& slot = s.numbers.insert(pointer);
     item.addAttribute("pointerID", slot.number);
     // The pointee is written here, at its first reference, unless it was written already.
     if (slot.pending != 0)
@@ -263,15 +273,9 @@ void XMLStream::writeMathPointer(DataItem& item, const float* value, BuiltinType
     if (value != nullptr)
     {
         bool inserted = false;
-        NumberSlot& slot = _state->numbers.insert(value, inserted);
+        number = _state->numbers.insert(value, inserted).number;
         if (inserted)
-        {
-            slot.number = _state->numbers.nextNumber() - 1;
-            number = slot.number;
             writeComponents(item, value, floats);
-        }
-        else
-            number = slot.number;
     }
     item.addAttribute("pointerID", number);
 }
@@ -305,6 +309,8 @@ bool XMLStream::enterRead()
             s.requirements.clear();
             s.createdThisCycle.clear();
             s.contentRead.clear();
+            s.registeredInside.clear();
+            s.contentOwner = 0;
             s.reported = false;
             _failed = false;
         }
@@ -471,19 +477,15 @@ bool XMLStream::readPointerBody(const RTTI& record, const DataItem& item, void*&
 
     void* instance = s.cachedCreator->create();
     bool hasContent = item.getChildrenCount() != 0;
-    NumberedObject& entry = s.objects.at(number);
-    entry.object = instance;
-    entry.record = made;
-    entry.cycle = s.cycle;
-    entry.kind = ObjectKind::Provisional;
-    entry.filled = hasContent;
-    entry.reading = hasContent;
-    entry.handedOut = false;
+    s.objects.addMade(number, instance, *made, s.cycle, hasContent).reading = hasContent;
     s.createdThisCycle.push_back(number);
     if (!hasContent)
         return true;
     s.contentRead.insert(&item);
+    uint32_t outerOwner = s.contentOwner;
+    s.contentOwner = number;
     bool ok = readObjectBody(record, item, instance);
+    s.contentOwner = outerOwner;
     s.objects[number].reading = false; // the table may have grown meanwhile
     return ok;
 }
@@ -531,14 +533,7 @@ bool XMLStream::readMathPointerBody(const DataItem& item, void*& value, BuiltinT
         return true;
     const IRTTICreator& creator = streamDetail::mathCreator(type);
     void* made = creator.create();
-    NumberedObject& entry = s.objects.at(number);
-    entry.object = made;
-    entry.record = record;
-    entry.cycle = s.cycle;
-    entry.kind = ObjectKind::Provisional;
-    entry.filled = true;
-    entry.reading = false;
-    entry.handedOut = false;
+    s.objects.addMade(number, made, *record, s.cycle, true);
     s.createdThisCycle.push_back(number);
     readComponents(item, static_cast<float*>(made), floats);
     return true;
