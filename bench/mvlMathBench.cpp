@@ -1,9 +1,12 @@
-// Rotation and matrix kernels of the math library side by side with the same operations of glm:
-// quaternion product, quaternion-vector rotation, quaternion <-> 3x3 matrix and 4x4 product.
-// Each benchmark walks the same arrays of inputs so that nothing folds into a constant.
+// Normalisation, rotation and matrix kernels of the math library side by side with the same
+// operations of glm: vector and quaternion normalisation, quaternion product, quaternion-vector
+// rotation, axis-angle and Euler angles to quaternion (sine and cosine), quaternion <-> 3x3 matrix
+// and 4x4 product. Each benchmark walks the same arrays of inputs so that nothing folds into a
+// constant.
 #include "mvlCore/math/types/mvlMatrix4.h"
 #include "mvlCore/math/types/mvlQuaternion.h"
 #include "mvlCore/math/types/mvlRotationConversions.h"
+#include "mvlCore/math/types/mvlTrigonometry.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -20,11 +23,17 @@ constexpr size_t kCount = 1024;
 struct Inputs
 {
     std::vector<mvl::Quaternion> quats;
+    std::vector<mvl::Quaternion> rawQuats; // not normalised
     std::vector<mvl::Vector3> vectors;
+    std::vector<mvl::EulerAngles> eulers;
+    std::vector<mvl::AxisAngle> axisAngles;
     std::vector<mvl::RotationMatrix> rotations;
     std::vector<mvl::Matrix4> matrices;
     std::vector<glm::quat> glmQuats;
+    std::vector<glm::quat> glmRawQuats;
     std::vector<glm::vec3> glmVectors;
+    std::vector<glm::vec3> glmEulers;
+    std::vector<glm::vec3> glmAxes;
     std::vector<glm::mat3> glmRotations;
     std::vector<glm::mat4> glmMatrices;
 
@@ -39,12 +48,20 @@ struct Inputs
         for (size_t i = 0; i < kCount; ++i)
         {
             mvl::Quaternion q(next(), next(), next(), next());
+            rawQuats.push_back(q);
+            glmRawQuats.push_back(glm::quat(q.w, q.x, q.y, q.z));
             q.normalizeSelf();
             quats.push_back(q);
             glmQuats.push_back(glm::quat(q.w, q.x, q.y, q.z));
             const mvl::Vector3 v(next() * 10, next() * 10, next() * 10);
             vectors.push_back(v);
             glmVectors.push_back(glm::vec3(v.x, v.y, v.z));
+            const mvl::EulerAngles e(next() * 3, next() * 1.5f, next() * 3);
+            eulers.push_back(e);
+            glmEulers.push_back(glm::vec3(e[0], e[1], e[2]));
+            const mvl::AxisAngle axisAngle(v, next() * 3);
+            axisAngles.push_back(axisAngle);
+            glmAxes.push_back(glm::vec3(axisAngle.axis.x, axisAngle.axis.y, axisAngle.axis.z));
             mvl::RotationMatrix r;
             mvl::toRotationMatrix(r, q);
             rotations.push_back(r);
@@ -94,6 +111,40 @@ constexpr size_t following(size_t i)
     return (i + 1) & (kCount - 1);
 }
 
+// ---- normalisation ----
+
+void BM_Vector3Normalize_mvl(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    runOverInputs<mvl::Vector3>(state, [&in](mvl::Vector3& out, size_t i)
+                                { out = in.vectors[i].getNormalized(); });
+}
+BENCHMARK(BM_Vector3Normalize_mvl);
+
+void BM_Vector3Normalize_glm(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    runOverInputs<glm::vec3>(state, [&in](glm::vec3& out, size_t i)
+                             { out = glm::normalize(in.glmVectors[i]); });
+}
+BENCHMARK(BM_Vector3Normalize_glm);
+
+void BM_QuaternionNormalize_mvl(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    runOverInputs<mvl::Quaternion>(state, [&in](mvl::Quaternion& out, size_t i)
+                                   { out = in.rawQuats[i].getNormalized(); });
+}
+BENCHMARK(BM_QuaternionNormalize_mvl);
+
+void BM_QuaternionNormalize_glm(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    runOverInputs<glm::quat>(state, [&in](glm::quat& out, size_t i)
+                             { out = glm::normalize(in.glmRawQuats[i]); });
+}
+BENCHMARK(BM_QuaternionNormalize_glm);
+
 // ---- quaternion product ----
 
 void BM_QuaternionMultiply_mvl(benchmark::State& state)
@@ -129,6 +180,60 @@ void BM_QuaternionRotateVector_glm(benchmark::State& state)
                              { out = in.glmQuats[i] * in.glmVectors[i]; });
 }
 BENCHMARK(BM_QuaternionRotateVector_glm);
+
+// ---- axis-angle and Euler angles -> quaternion (sine and cosine) ----
+
+void BM_AxisAngleToQuaternion_mvl(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    runOverInputs<mvl::Quaternion>(state, [&in](mvl::Quaternion& out, size_t i)
+                                   { mvl::toQuaternion(out, in.axisAngles[i]); });
+}
+BENCHMARK(BM_AxisAngleToQuaternion_mvl);
+
+void BM_AxisAngleToQuaternion_glm(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    runOverInputs<glm::quat>(state, [&in](glm::quat& out, size_t i)
+                             { out = glm::angleAxis(in.axisAngles[i].angle, in.glmAxes[i]); });
+}
+BENCHMARK(BM_AxisAngleToQuaternion_glm);
+
+void BM_EulerToQuaternion_mvl(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    runOverInputs<mvl::Quaternion>(state, [&in](mvl::Quaternion& out, size_t i)
+                                   { mvl::toQuaternionXYZ(out, in.eulers[i]); });
+}
+BENCHMARK(BM_EulerToQuaternion_mvl);
+
+void BM_EulerToQuaternion_glm(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    runOverInputs<glm::quat>(state,
+                             [&in](glm::quat& out, size_t i) { out = glm::quat(in.glmEulers[i]); });
+}
+BENCHMARK(BM_EulerToQuaternion_glm);
+
+void BM_SineCosine_mvl(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    runOverInputs<glm::vec2>(state, [&in](glm::vec2& out, size_t i)
+                             { mvl::sineCosine(in.axisAngles[i].angle, out.x, out.y); });
+}
+BENCHMARK(BM_SineCosine_mvl);
+
+void BM_SineCosine_glm(benchmark::State& state)
+{
+    const Inputs& in = inputs();
+    runOverInputs<glm::vec2>(state,
+                             [&in](glm::vec2& out, size_t i)
+                             {
+                                 const float a = in.axisAngles[i].angle;
+                                 out = glm::vec2(glm::sin(a), glm::cos(a));
+                             });
+}
+BENCHMARK(BM_SineCosine_glm);
 
 // ---- quaternion -> rotation matrix ----
 

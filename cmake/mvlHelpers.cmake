@@ -1,7 +1,32 @@
-# Shared compile settings: warnings, sanitizers and hidden visibility for every project target.
+# Shared compile settings: warnings, sanitizers, hidden visibility and the floating-point rules
+# for every project target.
 
-# Applies the project's warning, sanitizer and visibility settings to one target.
+# Floating-point results must have the same bits on every x86-64 processor and in every build
+# type. Flags that let the compiler change the rounding of an expression (value-unsafe math) or
+# that tie the code to the build machine are refused for the whole tree.
+foreach(flags_variable IN ITEMS CMAKE_C_FLAGS CMAKE_CXX_FLAGS CMAKE_C_FLAGS_DEBUG
+        CMAKE_CXX_FLAGS_DEBUG CMAKE_C_FLAGS_RELEASE CMAKE_CXX_FLAGS_RELEASE
+        CMAKE_C_FLAGS_RELWITHDEBINFO CMAKE_CXX_FLAGS_RELWITHDEBINFO CMAKE_C_FLAGS_MINSIZEREL
+        CMAKE_CXX_FLAGS_MINSIZEREL)
+    if("${${flags_variable}}" MATCHES
+       "(^| )(-ffast-math|-Ofast|-funsafe-math-optimizations|-fassociative-math|-freciprocal-math|-mrecip[^ ]*|-march=native|-mtune=native|-ffp-contract=(fast|on))( |$)")
+        message(FATAL_ERROR "${flags_variable} holds '${CMAKE_MATCH_2}', which makes floating-point "
+                            "results depend on the compiler's choices or on the build machine")
+    endif()
+endforeach()
+
+# Compile options that keep every floating-point expression rounded as written: no fused
+# multiply-add contraction (whatever the target instruction set or the compiler's default).
+set(MVL_FLOAT_DETERMINISM_OPTIONS -ffp-contract=off)
+
+# Applies the project's floating-point rules alone, for targets that take no other default.
+function(mvl_target_float_determinism target)
+    target_compile_options(${target} PRIVATE ${MVL_FLOAT_DETERMINISM_OPTIONS})
+endfunction()
+
+# Applies the project's warning, sanitizer, visibility and floating-point settings to one target.
 function(mvl_target_defaults target)
+    mvl_target_float_determinism(${target})
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wformat=2)
     if(MVL_WERROR)
         target_compile_options(${target} PRIVATE -Werror)

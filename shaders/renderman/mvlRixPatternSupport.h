@@ -54,6 +54,13 @@ inline PointValues<T> evalVarying(const RixShadingContext* sctx, int id, const T
     return {value, detail == k_RixSCVarying ? std::size_t(1) : std::size_t(0)};
 }
 
+/// `count` values of T from the context's Allocate (memory the renderer releases after the
+/// batch); null when the context is out of memory.
+template <class T> inline T* allocateFor(const RixShadingContext* sctx, int count)
+{
+    return static_cast<T*>(sctx->Allocate(static_cast<std::size_t>(count), sizeof(T)));
+}
+
 /// Allocates through the context the one output description (parameter 0, varying) and its array
 /// of one T per point, and publishes them in `*noutputs` / `*outputs`. `*values` is null when the
 /// batch has no points. Returns false (and publishes no output) when the context is out of memory.
@@ -64,14 +71,14 @@ inline bool allocateOutput(const RixShadingContext* sctx, RtInt* noutputs,
     *noutputs = 0;
     *outputs = nullptr;
     *values = nullptr;
-    RixPattern::OutputSpec* outputSpec = sctx->AllocateFor<RixPattern::OutputSpec>(1);
+    RixPattern::OutputSpec* outputSpec = allocateFor<RixPattern::OutputSpec>(sctx, 1);
     if (outputSpec == nullptr)
     {
         return false;
     }
     if (sctx->numPts > 0)
     {
-        *values = sctx->AllocateFor<T>(sctx->numPts);
+        *values = allocateFor<T>(sctx, sctx->numPts);
         if (*values == nullptr)
         {
             return false;

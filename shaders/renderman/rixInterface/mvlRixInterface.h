@@ -7,6 +7,15 @@
 // render-state attribute query. A build against the renderer's own headers replaces this folder
 // (MVL_RENDERMAN_<version>_INTERFACE_DIR) with one that includes them; the plug-ins stay unchanged.
 //
+// It therefore stands in for these operations of the renderer's interface and declares nothing
+// else: RixShadingContext::numPts, EvalParam (float, colour and string results), Allocate and
+// GetRixInterface; RixInterface::GetVersion and RixRenderState::GetAttribute;
+// RixContext::GetRixInterface; RixShadingPlugin::GetInterfaceVersion, Init,
+// Finalize, GetParamTable, Synchronize and CreateInstanceData; RixPattern::ComputeOutputParams;
+// the records RixSCParamInfo and RixPattern::OutputSpec; the entry points CreateRixPattern and
+// DestroyRixPattern. Helpers of our own (typed allocation, uniform and per-point evaluation) are
+// free functions on the plug-in side, in ../mvlRixPatternSupport.h, written over these operations.
+//
 // MVL_RIX_VERSION selects the renderer generation (19 or 20). The generations report different
 // pattern interface versions and order the shading-context operations differently in its virtual
 // table, so a plug-in runs only in the renderer generation it was built for.
@@ -157,12 +166,6 @@ public:
     virtual RixInterface* GetRixInterface(RixInterfaceId id) const = 0;
     virtual void* Allocate(std::size_t count, std::size_t size) const = 0;
 #endif
-
-    /// Typed allocation of `count` values of T; see `Allocate`.
-    template <class T> T* AllocateFor(int count) const
-    {
-        return static_cast<T*>(Allocate(static_cast<std::size_t>(count), sizeof(T)));
-    }
 
 protected:
     virtual ~RixShadingContext() = default;

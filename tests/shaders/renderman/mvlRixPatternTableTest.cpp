@@ -7,6 +7,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace mvl
@@ -15,6 +17,25 @@ namespace test
 {
 namespace
 {
+
+/// Whether the shading context offers a typed allocation member of its own (AllocateFor<T>).
+template <class Context, class = void> struct HasTypedAllocation : std::false_type
+{
+};
+template <class Context>
+struct HasTypedAllocation<
+    Context, std::void_t<decltype(std::declval<const Context&>().template AllocateFor<float>(1))>>
+    : std::true_type
+{
+};
+
+TEST(RixInterfaceLayerTest, ShadingContextOffersOnlyTheRenderersOwnOperations)
+{
+    // The layer stands in for the renderer's headers: a convenience declared there would be
+    // missing once they replace it, and the plug-ins using it would no longer build. Typed
+    // allocation is the plug-ins' own allocateFor, written over Allocate.
+    EXPECT_FALSE(HasTypedAllocation<RixShadingContext>::value);
+}
 
 struct ParamExpectation
 {

@@ -179,6 +179,42 @@ TEST(AxisAlignedBox3Test, EmptinessContainmentAndEquality)
     EXPECT_EQ(box.randomPoint(g), Vector3(2, 2, 0));
 }
 
+TEST(AxisAlignedBox3Test, EqualityComparesTheCoordinatesUnlessBothAreEmpty)
+{
+    // A box grown from one point is not empty, the box built from (p, p) is: the emptiness flags
+    // take no part in the comparison, only the six coordinates do.
+    BoundingBox3 onePoint;
+    onePoint.update(Vector3(1, 2, 3));
+    struct Case
+    {
+        const char* name;
+        AxisAlignedBox3 a;
+        AxisAlignedBox3 b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"one point and (p, p)", onePoint, AxisAlignedBox3(Vector3(1, 2, 3), Vector3(1, 2, 3)),
+         true},
+        {"(p, p) and one point", AxisAlignedBox3(Vector3(1, 2, 3), Vector3(1, 2, 3)), onePoint,
+         true},
+        {"one point and (q, q)", onePoint, AxisAlignedBox3(Vector3(1, 2, 4), Vector3(1, 2, 4)),
+         false},
+        {"two empty boxes elsewhere", AxisAlignedBox3(Vector3(5, 5, 5), Vector3(1, 1, 1)),
+         AxisAlignedBox3(Vector3(0, 0, 0), Vector3(0, 0, 0)), true},
+        {"same coordinates", AxisAlignedBox3(Vector3(0, 0, 0), Vector3(1, 1, 1)),
+         AxisAlignedBox3(Vector3(0, 0, 0), Vector3(1, 1, 1)), true},
+        {"one coordinate differs", AxisAlignedBox3(Vector3(0, 0, 0), Vector3(1, 1, 1)),
+         AxisAlignedBox3(Vector3(0, 0, 0), Vector3(1, 1, 1.5f)), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.a == c.b, c.equal);
+        EXPECT_EQ(c.a != c.b, !c.equal);
+    }
+    EXPECT_EQ(onePoint, BoundingBox3(Vector3(1, 2, 3), Vector3(1, 2, 3)));
+}
+
 TEST(AxisAlignedBox3Test, RaySlopesTestEdgeCases)
 {
     const AxisAlignedBox3 unit(Vector3(0, 0, 0), Vector3(1, 1, 1));

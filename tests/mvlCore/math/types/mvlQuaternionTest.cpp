@@ -4,9 +4,12 @@
 #include "mvlCore/math/types/mvlRotationConversions.h"
 #include "mvlMathTestHelpers.h"
 
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <type_traits>
+#include <vector>
 
 using namespace mvl;
 using mvltest::axisQuat;
@@ -55,6 +58,66 @@ TEST(QuaternionTest, ProductIsTheHamiltonProduct)
             EXPECT_EQ(d, a * b);
         }
     }
+}
+
+/// The eight-multiplication product written out in scalar code, operation by operation in the
+/// order of the formula.
+Quaternion eightMultiplicationProduct(const Quaternion& a, const Quaternion& b)
+{
+    const float A = (a.z + a.x) * (b.x + b.y);
+    const float B = (a.w - a.y) * (b.w + b.z);
+    const float C = (a.w + a.y) * (b.w - b.z);
+    const float r = ((a.z - a.x) * (b.x - b.y) + A + B + C) / 2.0f;
+    return Quaternion(r - (A + B + C) + (a.x + a.w) * (b.x + b.w),
+                      r - B + (a.w - a.x) * (b.y + b.z), r - C + (a.z + a.y) * (b.w - b.x),
+                      r - A + (a.z - a.y) * (b.y - b.z));
+}
+
+TEST(QuaternionTest, ProductHasTheBitsOfTheEightMultiplicationFormula)
+{
+    // Signed zeros, subnormal, huge and mixed magnitudes besides the samples, and random unit
+    // quaternions from a fixed seed: a 4-wide product of another form differs in the last bits
+    // for nearly all of them.
+    std::vector<Quaternion> inputs(std::begin(kSamples), std::end(kSamples));
+    inputs.push_back(Quaternion(-0.0f, 0.0f, -0.0f, -0.0f));
+    inputs.push_back(Quaternion(1e-40f, -3e-39f, 2e-45f, 1.0f));
+    inputs.push_back(Quaternion(3e18f, -1e19f, 7e17f, 2e19f));
+    inputs.push_back(Quaternion(1e10f, 1e-10f, -1e5f, 3.0f));
+    uint32_t state = 2024u;
+    for (int i = 0; i < 200; ++i)
+    {
+        float c[4];
+        for (float& v : c)
+        {
+            state = state * 1664525u + 1013904223u;
+            v = static_cast<float>(state >> 8) / 16777216.0f * 2.0f - 1.0f;
+        }
+        inputs.push_back(Quaternion(c[0], c[1], c[2], c[3]).getNormalized());
+    }
+    size_t differing = 0;
+    for (const Quaternion& a : inputs)
+    {
+        for (const Quaternion& b : inputs)
+        {
+            const Quaternion product = a * b;
+            const Quaternion expected = eightMultiplicationProduct(a, b);
+            if (std::memcmp(&product, &expected, sizeof(product)) != 0 && ++differing <= 5)
+            {
+                ADD_FAILURE() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") * ("
+                              << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ") = ("
+                              << product.x << ", " << product.y << ", " << product.z << ", "
+                              << product.w << "), formula (" << expected.x << ", " << expected.y
+                              << ", " << expected.z << ", " << expected.w << ")";
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0u) << "of " << inputs.size() * inputs.size() << " products";
+    // The product may be written into one of its operands.
+    Quaternion a = inputs[20];
+    const Quaternion b = inputs[21];
+    const Quaternion expected = eightMultiplicationProduct(a, b);
+    Quaternion::multiply(a, a, b);
+    EXPECT_EQ(std::memcmp(&a, &expected, sizeof(a)), 0);
 }
 
 TEST(QuaternionTest, ProductsComposeActiveRotationsRightToLeft)

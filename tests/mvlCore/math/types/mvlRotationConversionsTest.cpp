@@ -269,7 +269,7 @@ TEST(AxisAngleTest, ConstructionNormalisesAndWraps)
     EXPECT_EQ(def.axis, Vector3(0, 0, 1));
     EXPECT_EQ(def.angle, 0.0f);
     const AxisAngle aa(0, 3, 4, kPi);
-    EXPECT_TRUE(near3(aa.axis, Vector3(0, 0.6f, 0.8f), 1e-6f));
+    EXPECT_EQ(aa.axis, Vector3(0, 0.6f, 0.8f)); // the correctly rounded unit axis
     EXPECT_EQ(aa.angle, -kPi);
     EXPECT_NEAR(AxisAngle(Vector3(1, 0, 0), 7.0f).angle, 7.0f - kTwoPi, 1e-6f);
     const AxisAngle zeroAxis(Vector3(0, 0, 0), 1.0f);

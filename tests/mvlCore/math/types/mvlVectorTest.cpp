@@ -41,14 +41,14 @@ TEST(VectorTest, NormalizeSelfGivesUnitLengthAndKeepsZeroAtZero)
         EXPECT_NEAR(n.length(), 1.0f, 2e-6f) << c.x << " " << c.y << " " << c.z;
         EXPECT_GT(n.dot(c), 0.0f);
     }
-    // The nullity guard (1e-37 under the root) is felt only by vectors shorter than about 1e-17.
+    // The nullity guard (1e-37 under the root) is felt only by vectors shorter than about 1e-15.
     Vector3 zero;
     zero.normalizeSelf();
     EXPECT_EQ(zero, Vector3(0, 0, 0));
     Vector2 zero2;
     zero2.normalizeSelf();
     EXPECT_EQ(zero2, Vector2(0, 0));
-    EXPECT_NEAR(Vector2(-3, 4).getNormalized().x, -0.6f, 1e-6f);
+    EXPECT_EQ(Vector2(-3, 4).getNormalized(), Vector2(-0.6f, 0.8f));
 }
 
 TEST(VectorTest, CrossAndDotFollowTheRightHandRule)

@@ -1,6 +1,7 @@
 // Oriented planar rectangle: one corner at the translation, spanned by two rotated edges.
 #pragma once
 
+#include "mvlCore/math/types/mvlTrigonometry.h"
 #include "mvlCore/math/types/mvlVector2.h"
 #include "mvlCore/mvlExport.h"
 
@@ -52,8 +53,7 @@ public:
     void setRotation(float angle)
     {
         _rotation = angle;
-        _cos = std::cos(angle);
-        _sin = std::sin(angle);
+        sineCosine(angle, _sin, _cos);
     }
     float getCos() const { return _cos; }
     float getSin() const { return _sin; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mvlCore/math/types/mvlMathDefs.h"
+#include "mvlCore/math/types/mvlTrigonometry.h"
 #include "mvlCore/math/types/mvlVector2.h"
 
 #include <cmath>
@@ -41,7 +42,10 @@ public:
     {
         const float rho = std::sqrt(unitDraw(rng)) * getRadius();
         const float theta = unitDraw(rng) * kTwoPi;
-        return _center + Vector2(std::cos(theta), std::sin(theta)) * rho;
+        float s;
+        float c;
+        sineCosine(theta, s, c);
+        return _center + Vector2(c, s) * rho;
     }
 
 private:

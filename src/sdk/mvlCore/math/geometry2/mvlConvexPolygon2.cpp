@@ -11,17 +11,20 @@ namespace mvl
 ConvexPolygon2::MvlPolygonStatus::Value ConvexPolygon2::getStatus(bool force,
                                                                   bool computeIfUnknown) const
 {
-    if (!force && !(_status == MvlPolygonStatus::Unknown && computeIfUnknown))
+    const MvlPolygonStatus::Value stored = storedStatus();
+    if (!force && !(stored == MvlPolygonStatus::Unknown && computeIfUnknown))
     {
-        return _status;
+        return stored;
     }
     const size_t n = _vertices.size();
     if (n < 3)
     {
-        _status = MvlPolygonStatus::NotConvex;
-        return _status;
+        storeStatus(MvlPolygonStatus::NotConvex);
+        return MvlPolygonStatus::NotConvex;
     }
-    MvlPolygonStatus::Value status = _status;
+    // Walking again from the result gives the result: threads that compute at once, from the
+    // stored status or from another's result, all store the same value.
+    MvlPolygonStatus::Value status = stored;
     for (size_t i = 0; i < n; ++i)
     {
         const Vector2& v0 = _vertices[i];
@@ -47,8 +50,8 @@ ConvexPolygon2::MvlPolygonStatus::Value ConvexPolygon2::getStatus(bool force,
             status = MvlPolygonStatus::Clockwise;
         }
     }
-    _status = status;
-    return _status;
+    storeStatus(status);
+    return status;
 }
 
 void ConvexPolygon2::computeConvexHull(Array<Vector2> points)
@@ -57,7 +60,7 @@ void ConvexPolygon2::computeConvexHull(Array<Vector2> points)
     const size_t n = points.size();
     if (n < 3)
     {
-        _status = MvlPolygonStatus::NotConvex;
+        storeStatus(MvlPolygonStatus::NotConvex);
         return;
     }
     std::sort(points.begin(), points.end(), lexicoGraphicCompare);
@@ -86,8 +89,8 @@ void ConvexPolygon2::computeConvexHull(Array<Vector2> points)
     // The last point repeats the first.
     hull.resize(k - 1);
     _vertices = hull;
-    _status =
-        _vertices.size() >= 3 ? MvlPolygonStatus::CounterClockwise : MvlPolygonStatus::NotConvex;
+    storeStatus(_vertices.size() >= 3 ? MvlPolygonStatus::CounterClockwise
+                                      : MvlPolygonStatus::NotConvex);
 }
 
 bool ConvexPolygon2::operator==(const ConvexPolygon2& other) const

@@ -5,6 +5,7 @@
 #include "mvlCore/mvlExport.h"
 #include "mvlCore/system/containers/mvlArray.h"
 
+#include <atomic>
 #include <cstddef>
 
 namespace mvl
@@ -12,7 +13,9 @@ namespace mvl
 
 /// A polygon meant to be convex, with its status: whether it is convex and in which order its
 /// vertices turn. The status is computed on request and cached; editing the vertices through
-/// touchVertices marks it unknown again.
+/// touchVertices marks it unknown again. Const queries may run on one polygon from several
+/// threads at once: the cached status is an atomic word, and the computation gives the same
+/// result from the stored status and from its own result, so racing threads store one value.
 class MVL_API ConvexPolygon2
 {
 public:
@@ -33,20 +36,28 @@ public:
         : _vertices(vertices), _status(status)
     {
     }
-    ConvexPolygon2(const ConvexPolygon2& other) = default;
-    ConvexPolygon2& operator=(const ConvexPolygon2& other) = default;
+    ConvexPolygon2(const ConvexPolygon2& other)
+        : _vertices(other._vertices), _status(other.storedStatus())
+    {
+    }
+    ConvexPolygon2& operator=(const ConvexPolygon2& other)
+    {
+        _vertices = other._vertices;
+        storeStatus(other.storedStatus());
+        return *this;
+    }
 
     /// Replaces the vertices; status is taken as given (Unknown to have it computed).
     void setVertices(const Array<Vector2>& vertices, MvlPolygonStatus::Value status)
     {
         _vertices = vertices;
-        _status = status;
+        storeStatus(status);
     }
     const Array<Vector2>& getVertices() const { return _vertices; }
     /// The vertices for editing; the status becomes Unknown.
     Array<Vector2>& touchVertices()
     {
-        _status = MvlPolygonStatus::Unknown;
+        storeStatus(MvlPolygonStatus::Unknown);
         return _vertices;
     }
     size_t countVertices() const { return _vertices.size(); }
@@ -75,8 +86,18 @@ public:
     bool operator!=(const ConvexPolygon2& other) const { return !(*this == other); }
 
 private:
+    MvlPolygonStatus::Value storedStatus() const
+    {
+        return static_cast<MvlPolygonStatus::Value>(_status.load(std::memory_order_relaxed));
+    }
+    void storeStatus(MvlPolygonStatus::Value status) const
+    {
+        _status.store(status, std::memory_order_relaxed);
+    }
+
     Array<Vector2> _vertices;
-    mutable MvlPolygonStatus::Value _status = MvlPolygonStatus::Unknown;
+    /// A MvlPolygonStatus::Value, written by const queries too.
+    mutable std::atomic<int> _status{MvlPolygonStatus::Unknown};
 };
 
 } // namespace mvl

@@ -35,7 +35,7 @@ public:
     };
     // clang-format on
 
-    /// The direction is normalised (guarded reciprocal root), then the ray is classified.
+    /// The direction is normalised (Vector3::normalizeSelf), then the ray is classified.
     ClassifiedRay3(const Vector3& origin, const Vector3& direction);
     explicit ClassifiedRay3(const Ray3& ray) : ClassifiedRay3(ray.origin, ray.direction) {}
     ClassifiedRay3(const ClassifiedRay3& other) = default;

@@ -73,7 +73,9 @@ bool AxisAlignedBox3::operator==(const AxisAlignedBox3& o) const
     {
         return true;
     }
-    return _empty == o._empty && _min == o._min && _max == o._max;
+    // The flags take no part otherwise: a box grown from one point (not empty) equals the box
+    // built from that point twice (empty by its extent).
+    return _min == o._min && _max == o._max;
 }
 
 namespace

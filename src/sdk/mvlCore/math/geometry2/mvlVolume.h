@@ -89,7 +89,8 @@ public:
     /// failure.
     bool intersect(const ClassifiedRay3& ray, float& t) const;
 
-    /// Two empty boxes are equal; otherwise the six coordinates are compared exactly.
+    /// Two empty boxes are equal; otherwise the six coordinates are compared exactly, whatever
+    /// the emptiness of each (a box grown from the point p equals the box (p, p)).
     bool operator==(const AxisAlignedBox3& o) const;
     bool operator!=(const AxisAlignedBox3& o) const { return !(*this == o); }
 

@@ -1,6 +1,8 @@
 // Matrix4: shared constants, element-wise operations, inverses and builders.
 #include "mvlCore/math/types/mvlMatrix4.h"
 
+#include "mvlCore/math/types/mvlTrigonometryPrivate.h"
+
 namespace mvl
 {
 
@@ -190,8 +192,9 @@ void Matrix4::rotationAxis(const Vector3& axis, float angle)
         return;
     }
     const Vector3 n = axis / std::sqrt(l2);
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
+    float s;
+    float c;
+    trigonometry::sineCosine(angle, s, c);
     const float t = 1.0f - c;
     // The transpose of Rodrigues' matrix: row vectors are rotated by v M.
     *this = Matrix4(c + t * n.x * n.x, t * n.x * n.y + s * n.z, t * n.x * n.z - s * n.y, 0.0f,

@@ -26,33 +26,12 @@ struct MVL_API Quaternion
     /// (v.x, v.y, v.z, aw).
     constexpr Quaternion(const Vector3& v, float aw) : x(v.x), y(v.y), z(v.z), w(aw) {}
 
-    /// Hamilton product self * o. Computed as four 4-wide multiply-adds (sixteen products in
-    /// four vector multiplies); on SIMD hardware this is faster than the scalar eight-
-    /// multiplication form, and agrees with it up to rounding in the last bits.
+    /// Hamilton product self * o by the eight-multiplication formula; see multiply.
     Quaternion operator*(const Quaternion& o) const
     {
-#ifdef MVL_MATH_HAS_SSE
-        const __m128 a = _mm_load_ps(&x);
-        const __m128 b = _mm_load_ps(&o.x);
-        // r = w b + x (bw, -bz, by, -bx) + y (bz, bw, -bx, -by) + z (-by, bx, bw, -bz)
-        const __m128 signYW = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
-        const __m128 signZW = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, INT32_MIN, 0, 0));
-        const __m128 signXW = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, 0, INT32_MIN));
-        __m128 r = _mm_mul_ps(_mm_shuffle_ps(a, a, 0xFF), b);
-        r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(a, a, 0x00),
-                                     _mm_xor_ps(_mm_shuffle_ps(b, b, 0x1B), signYW)));
-        r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(a, a, 0x55),
-                                     _mm_xor_ps(_mm_shuffle_ps(b, b, 0x4E), signZW)));
-        r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(a, a, 0xAA),
-                                     _mm_xor_ps(_mm_shuffle_ps(b, b, 0xB1), signXW)));
         Quaternion q;
-        _mm_store_ps(&q.x, r);
+        multiply(q, *this, o);
         return q;
-#else
-        return Quaternion(
-            w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z);
-#endif
     }
     Quaternion& operator*=(const Quaternion& o)
     {
@@ -60,16 +39,14 @@ struct MVL_API Quaternion
         return *this;
     }
     /// self <- self * o.
-    void multiplySelfNoReturn(const Quaternion& o)
-    {
-        *this = *this * o;
-    }
+    void multiplySelfNoReturn(const Quaternion& o) { *this = *this * o; }
 
     /// R(q) v, without normalising q (the matrix formula of R(q) holds for any q); the result's
     /// fourth word is 0.
     Vector3 operator*(const Vector3& v) const
     {
-        // R(q) v = v + w t + u x t with u = (x, y, z) and t = 2 (u x v).
+        // R(q) v = v + (w t + u x t) with u = (x, y, z) and t = 2 (u x v); both forms below round
+        // the same operations in the same order.
 #ifdef MVL_MATH_HAS_SSE
         const __m128 xyzMask = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
         const __m128 q = _mm_load_ps(&x);
@@ -86,8 +63,8 @@ struct MVL_API Quaternion
         const float tx = 2.0f * (y * v.z - z * v.y);
         const float ty = 2.0f * (z * v.x - x * v.z);
         const float tz = 2.0f * (x * v.y - y * v.x);
-        return Vector3(v.x + w * tx + (y * tz - z * ty), v.y + w * ty + (z * tx - x * tz),
-                       v.z + w * tz + (x * ty - y * tx));
+        return Vector3(v.x + (w * tx + (y * tz - z * ty)), v.y + (w * ty + (z * tx - x * tz)),
+                       v.z + (w * tz + (x * ty - y * tx)));
 #endif
     }
 
@@ -142,14 +119,11 @@ struct MVL_API Quaternion
     {
         return std::sqrt(squaredLength());
     }
-    /// Scales to unit length (guarded reciprocal root); the zero quaternion stays zero.
+    /// Scales by 1 / sqrt(x^2 + y^2 + z^2 + w^2 + 1e-37) (normalizeComponents): the correctly
+    /// rounded unit quaternion; the zero quaternion stays zero.
     Quaternion& normalizeSelf()
     {
-        const float r = reciprocalSqrt(squaredLength() + minimalFloatValueToAvoidTestingForNullity);
-        x *= r;
-        y *= r;
-        z *= r;
-        w *= r;
+        normalizeComponents(x, y, z, w);
         return *this;
     }
     Quaternion getNormalized() const
@@ -208,6 +182,14 @@ struct MVL_API Quaternion
     {
         out = (a * b) * c;
     }
+
+    /// out = a * b, the Hamilton product, computed with eight multiplications in this order
+    /// (b = (ox, oy, oz, ow)): A = (z + x)(ox + oy), B = (w - y)(ow + oz), C = (w + y)(ow - oz),
+    /// r = ((z - x)(ox - oy) + A + B + C) / 2, then x' = r - (A + B + C) + (x + w)(ox + ow),
+    /// y' = r - B + (w - x)(oy + oz), z' = r - C + (z + y)(ow - ox), w' = r - A + (z - y)(oy - oz).
+    /// Every operation rounds as written, so the bits are the same on every processor; compiled
+    /// into the library, whatever flags the caller builds with. out may be a or b.
+    static void multiply(Quaternion& out, const Quaternion& a, const Quaternion& b);
 
     /// The all-zero quaternion, built once on first use (initCore builds it before threads).
     static const Quaternion& getNullVector();

@@ -2,6 +2,7 @@
 #include "mvlCore/math/types/mvlRotationConversions.h"
 
 #include "mvlCore/math/types/mvlAngleUtils.h"
+#include "mvlCore/math/types/mvlTrigonometryPrivate.h"
 
 namespace mvl
 {
@@ -32,8 +33,9 @@ void fromQuaternion(RotationMatrix& m, const Quaternion& q)
 
 void toQuaternion(Quaternion& q, float angle, Axis::Value axis)
 {
-    const float s = std::sin(angle * 0.5f);
-    const float c = std::cos(angle * 0.5f);
+    float s;
+    float c;
+    trigonometry::sineCosine(angle * 0.5f, s, c);
     switch (axis)
     {
     case Axis::X:
@@ -50,8 +52,10 @@ void toQuaternion(Quaternion& q, float angle, Axis::Value axis)
 
 void toQuaternion(Quaternion& q, const AxisAngle& axisAngle)
 {
-    const float s = std::sin(axisAngle.angle * 0.5f);
-    q = Quaternion(axisAngle.axis * s, std::cos(axisAngle.angle * 0.5f));
+    float s;
+    float c;
+    trigonometry::sineCosine(axisAngle.angle * 0.5f, s, c);
+    q = Quaternion(axisAngle.axis * s, c);
 }
 
 Quaternion quaternionFromAngle(float angle)
@@ -64,8 +68,9 @@ Quaternion quaternionFromAngle(float angle)
 void toRotationMatrix(RotationMatrix& m, const AxisAngle& axisAngle)
 {
     const float a = AngleUtils::getModuloValue(axisAngle.angle);
-    const float c = std::cos(a);
-    const float s = std::sin(a);
+    float s;
+    float c;
+    trigonometry::sineCosine(a, s, c);
     const float t = 1.0f - c;
     const Vector3& n = axisAngle.axis;
     m = RotationMatrix(c + t * n.x * n.x, t * n.x * n.y - s * n.z, t * n.x * n.z + s * n.y,
@@ -88,12 +93,10 @@ struct EulerTerms
 
 EulerTerms eulerTerms(const EulerAngles& e)
 {
-    const float s0 = std::sin(e[0] * 0.5f);
-    const float c0 = std::cos(e[0] * 0.5f);
-    const float s1 = std::sin(e[1] * 0.5f);
-    const float c1 = std::cos(e[1] * 0.5f);
-    const float s2 = std::sin(e[2] * 0.5f);
-    const float c2 = std::cos(e[2] * 0.5f);
+    float s0, c0, s1, c1, s2, c2;
+    trigonometry::sineCosine(e[0] * 0.5f, s0, c0);
+    trigonometry::sineCosine(e[1] * 0.5f, s1, c1);
+    trigonometry::sineCosine(e[2] * 0.5f, s2, c2);
     EulerTerms t;
     t.a = s1 * c0 * c2 - c1 * s0 * s2;
     t.b = c1 * s0 * c2 + s1 * c0 * s2;

@@ -54,12 +54,11 @@ struct Vector2
     constexpr float cross(const Vector2& o) const { return x * o.y - y * o.x; }
     constexpr float squaredLength() const { return x * x + y * y; }
     float length() const { return std::sqrt(x * x + y * y); }
-    /// Scales to unit length; a zero vector stays zero (guarded reciprocal root).
+    /// Scales by 1 / sqrt(x^2 + y^2 + 1e-37) (normalizeComponents): the correctly rounded unit
+    /// vector; a zero vector stays zero.
     Vector2& normalizeSelf()
     {
-        float r = reciprocalSqrt(x * x + y * y + minimalFloatValueToAvoidTestingForNullity);
-        x *= r;
-        y *= r;
+        normalizeComponents(x, y);
         return *this;
     }
     Vector2 getNormalized() const

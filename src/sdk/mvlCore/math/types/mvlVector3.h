@@ -79,14 +79,11 @@ struct MVL_API Vector3
     constexpr float squaredLength() const { return x * x + y * y + z * z; }
     float length() const { return std::sqrt(x * x + y * y + z * z); }
 
-    /// Scales by 1 / sqrt(x^2 + y^2 + z^2 + 1e-37) (reciprocal-root estimate and one Newton
-    /// step); a zero vector stays zero.
+    /// Scales by 1 / sqrt(x^2 + y^2 + z^2 + 1e-37) (normalizeComponents): the correctly rounded
+    /// unit vector; a zero vector stays zero.
     Vector3& normalizeSelf()
     {
-        float r = reciprocalSqrt(x * x + y * y + z * z + minimalFloatValueToAvoidTestingForNullity);
-        x *= r;
-        y *= r;
-        z *= r;
+        normalizeComponents(x, y, z);
         return *this;
     }
     Vector3 getNormalized() const

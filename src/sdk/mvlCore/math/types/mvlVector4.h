@@ -77,6 +77,18 @@ struct Vector4
     constexpr float dot(const Vector4& o) const { return x * o.x + y * o.y + z * o.z + w * o.w; }
     constexpr float squaredLength() const { return x * x + y * y + z * z + w * w; }
     float length() const { return std::sqrt(squaredLength()); }
+    /// Scales by 1 / sqrt(x^2 + y^2 + z^2 + w^2 + 1e-37) (normalizeComponents): the correctly
+    /// rounded unit vector; a zero vector stays zero.
+    Vector4& normalizeSelf()
+    {
+        normalizeComponents(x, y, z, w);
+        return *this;
+    }
+    Vector4 getNormalized() const
+    {
+        Vector4 v(*this);
+        return v.normalizeSelf();
+    }
     /// The first three components.
     constexpr Vector3 getVector3() const { return Vector3(x, y, z); }
     bool approxEqual(const Vector4& o, float eps) const
