@@ -1,6 +1,8 @@
-// Binary stream throughput on a graph of small reflected objects, side by side with cereal's
-// binary archive, a hand-written serializer and memcpy of the bytes; and how writing scales with
-// the number of pointers (the pending list must not make it quadratic).
+// Binary stream throughput on a graph of small reflected objects with random pointers, side by
+// side with cereal's binary archive doing the same work by hand (the same records made one by one
+// on the heap, pointers turned into object numbers through a hash table and back), a
+// hand-written serializer and memcpy of the bytes; and how the cost per object grows from 10k to
+// 1M objects.
 #include "mvlCore/mvlCoreLifecycle.h"
 #include "mvlCore/system/inspection/mvlAttribute.h"
 #include "mvlCore/system/inspection/mvlReflectedClass.h"
@@ -13,10 +15,12 @@
 #include <cereal/types/string.hpp>
 #include <cereal/types/vector.hpp>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace bench
@@ -67,7 +71,7 @@ MVL_DEFINE_RTTI(RecordSet, "bench::RecordSet", "be7c0000-0000-4000-8000-00000000
                 &RecordSet::addAttributes)
 void RecordSet::addAttributes()
 {
-    AttributeTable<RecordSet>().member("records", &RecordSet::_records);
+    AttributeTable<RecordSet>().owned("records", &RecordSet::_records);
 }
 
 /// The same records for the other serializers: the pointer becomes an index (-1 for none).
@@ -160,6 +164,27 @@ Graph& graphOf(size_t n, bool local = false)
     return *graph;
 }
 
+// ---- the heap between iterations ----
+
+// glibc hands free heap memory back to the system by adaptive thresholds that depend on what was
+// freed before, so whether an iteration pays the page faults of growing the heap again depends on
+// the history of the process, not on the work: cereal's 1M-record reads were paying for 53k pages
+// each, the binary stream's for 19k. So the heap is set the same way for every contender: cold
+// (the default) hands it back before each iteration, and each one pays for the pages it touches,
+// as a program that loads a file does; warm (the scaling series) keeps it, so that the times are
+// the work itself.
+bool gWarmHeap = false;
+
+/// Untimed, at the start of each iteration.
+void settleHeap(benchmark::State& state)
+{
+    if (gWarmHeap)
+        return;
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 void report(benchmark::State& state, size_t objects, size_t bytes)
 {
     state.counters["objects/s"] = benchmark::Counter(
@@ -177,6 +202,7 @@ void BM_BinaryStreamWrite(benchmark::State& state)
     size_t bytes = 0;
     for (auto _ : state)
     {
+        settleHeap(state);
         BinaryStream stream;
         stream.writeObject(graph.set);
         bytes = stream.getLength();
@@ -192,6 +218,7 @@ void BM_BinaryStreamRead(benchmark::State& state)
     source.writeObject(graph.set);
     for (auto _ : state)
     {
+        settleHeap(state);
         // Timed like cereal's reads: the stream is made, given a copy of the bytes and dropped
         // (as cereal's input stream and archive are); the objects read are deleted untimed.
         auto* copy = new RecordSet;
@@ -210,6 +237,102 @@ void BM_BinaryStreamRead(benchmark::State& state)
     report(state, graph.storage.size(), source.getLength());
 }
 
+// ---- cereal, with object numbers kept by hand ----
+
+// The records themselves: a record gets its number when it is first met (its own turn, or a
+// pointer to it), as the binary stream numbers them; the archive holds the number, the fields and
+// the number of the record pointed to (0: none).
+void cerealNumberedWrite(const RecordSet& set, std::ostream& out)
+{
+    std::unordered_map<const Record*, uint32_t> numbers;
+    numbers.reserve(set._records.size());
+    auto numberOf = [&](const Record* record) -> uint32_t
+    {
+        if (record == nullptr)
+            return 0;
+        auto inserted = numbers.emplace(record, static_cast<uint32_t>(numbers.size() + 1));
+        return inserted.first->second;
+    };
+    cereal::BinaryOutputArchive archive(out);
+    archive(static_cast<uint32_t>(set._records.size()));
+    for (const Record* r : set._records)
+    {
+        uint32_t length = static_cast<uint32_t>(r->_name.length());
+        archive(numberOf(r), length);
+        archive(cereal::binary_data(r->_name.c_str(), length));
+        archive(r->_x, r->_y, r->_z, r->_id, numberOf(r->_next));
+    }
+}
+
+// Makes each record on the heap, keeps it by number, and sets the pointers once all exist.
+bool cerealNumberedRead(std::istream& in, RecordSet& set)
+{
+    cereal::BinaryInputArchive archive(in);
+    uint32_t count = 0;
+    archive(count);
+    std::vector<Record*> byNumber(static_cast<size_t>(count) + 1, nullptr);
+    std::vector<uint32_t> nextNumbers(count);
+    set._records.resize(count);
+    std::string name;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t number = 0, length = 0;
+        archive(number, length);
+        if (number == 0 || number > count || byNumber[number] != nullptr)
+            return false;
+        Record* r = new Record();
+        byNumber[number] = r;
+        set._records[i] = r;
+        name.resize(length);
+        archive(cereal::binary_data(&name[0], length));
+        r->_name = MvlString(name.data(), length);
+        archive(r->_x, r->_y, r->_z, r->_id, nextNumbers[i]);
+        if (nextNumbers[i] > count)
+            return false;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        set._records[i]->_next = byNumber[nextNumbers[i]];
+    return true;
+}
+
+void BM_CerealNumberedWrite(benchmark::State& state)
+{
+    Graph& graph = graphOf(static_cast<size_t>(state.range(0)), state.range(1) != 0);
+    size_t bytes = 0;
+    for (auto _ : state)
+    {
+        settleHeap(state);
+        std::ostringstream out(std::ios::binary);
+        cerealNumberedWrite(graph.set, out);
+        bytes = out.tellp();
+        benchmark::DoNotOptimize(bytes);
+    }
+    report(state, graph.storage.size(), bytes);
+}
+
+void BM_CerealNumberedRead(benchmark::State& state)
+{
+    Graph& graph = graphOf(static_cast<size_t>(state.range(0)), state.range(1) != 0);
+    std::ostringstream out(std::ios::binary);
+    cerealNumberedWrite(graph.set, out);
+    std::string bytes = out.str();
+    for (auto _ : state)
+    {
+        settleHeap(state);
+        auto* copy = new RecordSet;
+        copy->_owns = true;
+        {
+            std::istringstream in(bytes, std::ios::binary);
+            bool ok = cerealNumberedRead(in, *copy);
+            benchmark::DoNotOptimize(ok);
+        }
+        state.PauseTiming();
+        delete copy;
+        state.ResumeTiming();
+    }
+    report(state, graph.storage.size(), bytes.size());
+}
+
 // ---- cereal ----
 
 void BM_CerealIndexWrite(benchmark::State& state)
@@ -218,6 +341,7 @@ void BM_CerealIndexWrite(benchmark::State& state)
     size_t bytes = 0;
     for (auto _ : state)
     {
+        settleHeap(state);
         std::ostringstream out(std::ios::binary);
         {
             cereal::BinaryOutputArchive archive(out);
@@ -240,6 +364,7 @@ void BM_CerealIndexRead(benchmark::State& state)
     std::string bytes = out.str();
     for (auto _ : state)
     {
+        settleHeap(state);
         std::istringstream in(bytes, std::ios::binary);
         std::vector<PlainRecord> copy;
         {
@@ -260,6 +385,7 @@ void BM_CerealSharedWrite(benchmark::State& state)
     size_t bytes = 0;
     for (auto _ : state)
     {
+        settleHeap(state);
         std::ostringstream out(std::ios::binary);
         {
             cereal::BinaryOutputArchive archive(out);
@@ -282,6 +408,7 @@ void BM_CerealSharedRead(benchmark::State& state)
     std::string bytes = out.str();
     for (auto _ : state)
     {
+        settleHeap(state);
         auto* copy = new std::vector<std::shared_ptr<SharedRecord>>;
         {
             std::istringstream in(bytes, std::ios::binary);
@@ -334,6 +461,7 @@ void BM_HandWrittenWrite(benchmark::State& state)
     std::vector<char> out;
     for (auto _ : state)
     {
+        settleHeap(state);
         std::vector<char> fresh;
         handWrite(graph.plain, fresh);
         out.swap(fresh);
@@ -349,6 +477,7 @@ void BM_HandWrittenRead(benchmark::State& state)
     handWrite(graph.plain, bytes);
     for (auto _ : state)
     {
+        settleHeap(state);
         const char* p = bytes.data();
         uint32_t count = 0;
         get(p, count);
@@ -390,15 +519,47 @@ void BM_MemcpyOfTheBytes(benchmark::State& state)
     report(state, graph.storage.size(), source.getLength());
 }
 
+// ---- growth with the number of objects ----
+
+// The scaling series runs on a warm heap: glibc keeps what is freed (blocks up to 32 MiB come from
+// the heap too), and the earlier runs the benchmark library makes of each benchmark grow the heap
+// before the one that is reported. Registered last: the settings stay for the rest of the program.
+void keepHeap()
+{
+    static const bool kept =
+        mallopt(M_MMAP_THRESHOLD, 32 << 20) && mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    gWarmHeap = kept;
+}
+
+void BM_ScalingBinaryStreamWrite(benchmark::State& state)
+{
+    keepHeap();
+    BM_BinaryStreamWrite(state);
+}
+
+void BM_ScalingBinaryStreamRead(benchmark::State& state)
+{
+    keepHeap();
+    BM_BinaryStreamRead(state);
+}
+
+void BM_ScalingCerealNumberedRead(benchmark::State& state)
+{
+    keepHeap();
+    BM_CerealNumberedRead(state);
+}
+
 constexpr int64_t kMillion = 1000000;
 
 // Second argument: 0 for pointers to random records, 1 for pointers to the next record.
 // clang-format off
 BENCHMARK(BM_BinaryStreamWrite)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CerealNumberedWrite)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CerealIndexWrite)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CerealSharedWrite)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandWrittenWrite)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryStreamRead)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CerealNumberedRead)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CerealIndexRead)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CerealSharedRead)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandWrittenRead)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmark::kMillisecond);
@@ -407,10 +568,18 @@ BENCHMARK(BM_MemcpyOfTheBytes)->ArgsProduct({{kMillion}, {0, 1}})->Unit(benchmar
 // Growth with the number of pointers (second argument 1: pointers to neighbours, 0: random
 // targets): the time per object should stay about flat with neighbours; random targets add the
 // cache misses of reaching far-apart records.
-BENCHMARK(BM_BinaryStreamWrite)
+BENCHMARK(BM_ScalingBinaryStreamWrite)
     ->ArgsProduct({{10000, 100000, kMillion}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Name("Scaling/BinaryStreamWrite");
+BENCHMARK(BM_ScalingBinaryStreamRead)
+    ->ArgsProduct({{10000, 100000, kMillion}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Name("Scaling/BinaryStreamRead");
+BENCHMARK(BM_ScalingCerealNumberedRead)
+    ->ArgsProduct({{10000, 100000, kMillion}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Name("Scaling/CerealNumberedRead");
 
 } // namespace bench
 

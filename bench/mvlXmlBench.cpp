@@ -15,6 +15,7 @@
 #include "mvlCore/system/serialization/mvlBinaryStream.h"
 #include "mvlCore/system/serialization/mvlXMLStream.h"
 #include "mvlCore/system/xml/mvlXMLDataFileParser.h"
+#include "mvlPeakMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -46,6 +47,7 @@ using mvl::MvlString;
 using mvl::PODArray;
 using mvl::XMLDataFileParser;
 using mvl::XMLStream;
+using mvlBench::peakGrowthKiB;
 
 // ---- a character-shaped object graph ----
 
@@ -100,7 +102,7 @@ void BenchSkeleton::addAttributes()
     mvl::AttributeTable<BenchSkeleton>()
         .member("name",      &BenchSkeleton::_name)
         .member("rootBone",  &BenchSkeleton::_rootBone)
-        .member("bones",     &BenchSkeleton::_bones)
+        .owned ("bones",     &BenchSkeleton::_bones)
         .member("weights",   &BenchSkeleton::_weights)
         .member("meshNames", &BenchSkeleton::_meshNames);
     // clang-format on
@@ -127,7 +129,7 @@ void BenchCharacter::addAttributes()
     // clang-format off
     mvl::AttributeTable<BenchCharacter>()
         .member("name",      &BenchCharacter::_name)
-        .member("skeletons", &BenchCharacter::_skeletons);
+        .owned ("skeletons", &BenchCharacter::_skeletons);
     // clang-format on
 }
 
@@ -677,57 +679,6 @@ void BM_XMLStream(benchmark::State& state)
 }
 
 // ---- memory ----
-
-// A line "<key> <n> kB" of /proc/self/status, in KiB (-1 when missing).
-long statusKiB(const char* key)
-{
-    FILE* file = fopen("/proc/self/status", "r");
-    if (file == nullptr)
-        return -1;
-    char line[256];
-    long value = -1;
-    size_t length = strlen(key);
-    while (fgets(line, sizeof(line), file) != nullptr)
-        if (strncmp(line, key, length) == 0 && line[length] == ':')
-            value = strtol(line + length + 1, nullptr, 10);
-    fclose(file);
-    return value;
-}
-
-// How far resident memory grows (KiB) while a child process runs work once. The child inherits
-// the parent's heap: its free memory is returned first (else the work would reuse pages already
-// resident and look smaller), and the peak is reset so that it counts from there.
-long peakGrowthKiB(const std::function<void()>& work)
-{
-    int channel[2];
-    if (pipe(channel) != 0)
-        return -1;
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0)
-    {
-        close(channel[0]);
-        malloc_trim(0);
-        long start = statusKiB("VmRSS");
-        if (FILE* reset = fopen("/proc/self/clear_refs", "w"))
-        {
-            fputs("5", reset); // peak resident size := current
-            fclose(reset);
-        }
-        work();
-        long growth = statusKiB("VmHWM") - start;
-        ssize_t written = write(channel[1], &growth, sizeof(growth));
-        _exit(written == sizeof(growth) ? 0 : 1);
-    }
-    close(channel[1]);
-    long growth = -1;
-    if (read(channel[0], &growth, sizeof(growth)) != sizeof(growth))
-        growth = -1;
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return growth;
-}
 
 void BM_PeakMemory(benchmark::State& state)
 {

@@ -51,6 +51,7 @@ struct Graph
     Vector3* _pivot = nullptr;
     Item _main;
     int _count = 0;
+    Array<Item*> _owned; // owned: deleted here one by one, so a second owner shows
 
     const Item& getMain() const { return _main; }
     void setMain(const Item& item) { _main = item; }
@@ -71,6 +72,9 @@ struct Graph
         };
         visit(_first);
         visit(_main._next);
+        for (Item* item : _owned)
+            if (item != nullptr)
+                visit(item->_next);
         for (Item* item : _refs)
             visit(item);
         for (auto entry = _groups.begin(); entry != _groups.end(); ++entry)
@@ -84,7 +88,11 @@ struct Graph
             todo.pop_back();
             visit(item->_next);
         }
+        for (Item* item : _owned)
+            made.erase(item);
         for (Item* item : made)
+            delete item;
+        for (Item* item : _owned)
             delete item;
         delete _pivot;
     }
@@ -108,7 +116,8 @@ void Root::addAttributes()
         .member   ("values", &Root::_values)
         .member   ("pivot",  &Root::_pivot)
         .accessors("main",   &Root::getMain,  &Root::setMain)
-        .accessors("count",  &Root::getCount, &Root::setCount);
+        .accessors("count",  &Root::getCount, &Root::setCount)
+        .owned    ("owned",  &Root::_owned);
     // clang-format on
 }
 
@@ -131,7 +140,8 @@ void PlainRoot::addAttributes()
         .member("values", &PlainRoot::_values)
         .member("pivot",  &PlainRoot::_pivot)
         .member("main",   &PlainRoot::_main)
-        .member("count",  &PlainRoot::_count);
+        .member("count",  &PlainRoot::_count)
+        .owned ("owned",  &PlainRoot::_owned);
     // clang-format on
 }
 
@@ -162,6 +172,14 @@ void writeSeeds(const char* directory)
         root._main._name = "main";
         root._main._next = &loose[0];
         root._count = variant;
+        // Owned items, pointed to from elsewhere too (but owned once).
+        Item* owned = new Item();
+        owned->_name = "owned";
+        owned->_next = &loose[2];
+        root._owned.push_back(owned);
+        root._owned.push_back(nullptr);
+        if (variant % 2 == 0)
+            root._refs.push_back(owned);
 
         BinaryStream stream;
         stream.writeObject(root);
@@ -170,6 +188,7 @@ void writeSeeds(const char* directory)
         root._pivot = nullptr;
         root._first = nullptr;
         root._refs.clear();
+        owned->_next = nullptr;
         root._groups.clear();
         root._main._next = nullptr;
         for (Item& item : root._items)

@@ -1,5 +1,6 @@
 // Fuzzes the XML data-file reader: arbitrary bytes must give a tree or a rejection, never a
 // crash, hang or leak; an accepted tree printed and read again gives the same tree.
+#include "fuzzXmlSandbox.h"
 #include "mvlCore/system/dataItem/mvlDataItem.h"
 #include "mvlCore/system/xml/mvlXMLDataFileParser.h"
 
@@ -9,36 +10,9 @@
 #include <sstream>
 #include <string>
 
-namespace
-{
-
-// A parser whose last file lies in an empty directory, so that includes in the input resolve
-// there rather than in the working directory.
-mvl::XMLDataFileParser& parser()
-{
-    static mvl::XMLDataFileParser* instance = []
-    {
-        char directory[] = "/tmp/fuzzXmlDataFileXXXXXX";
-        if (mkdtemp(directory) == nullptr)
-            abort();
-        std::string base = std::string(directory) + "/base.xml";
-        FILE* file = fopen(base.c_str(), "w");
-        if (file == nullptr || fputs("<base/>", file) < 0 || fclose(file) != 0)
-            abort();
-        auto* created = new mvl::XMLDataFileParser();
-        mvl::DataItem root;
-        if (!created->read(base.c_str(), root))
-            abort();
-        return created;
-    }();
-    return *instance;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    mvl::XMLDataFileParser& parser = ::parser();
+    mvl::XMLDataFileParser& parser = fuzz::sandboxedParser();
     mvl::DataItem root;
     if (!parser.readFromBuffer(reinterpret_cast<const char*>(data), size, root))
         return 0;

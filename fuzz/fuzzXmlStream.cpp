@@ -97,18 +97,31 @@ void FuzzLeaf::addAttributes()
 }
 
 // A box of leaves: boxes are held by value in an array and pointed to (as are their leaves), so
-// that a pointer can carry an object's content before the object itself is read by value.
+// that a pointer can carry an object's content before the object itself is read by value. A box
+// owns its spare leaf and deletes it: a document giving that leaf a second owner, or making it an
+// object held by value, would have it deleted twice.
 struct FuzzBox : HeapCounted<FuzzBox>
 {
     MVL_DECLARE_RTTI()
     static void addAttributes();
+    FuzzBox() = default;
+    FuzzBox(const FuzzBox& other) : _items(other._items) {} // a copy owns nothing
+    FuzzBox& operator=(const FuzzBox& other)
+    {
+        _items = other._items;
+        return *this;
+    }
+    ~FuzzBox() { delete _spare; }
     Array<FuzzLeaf> _items;
+    FuzzLeaf* _spare = nullptr;
 };
 MVL_DEFINE_RTTI(FuzzBox, "mvl::FuzzBox", "f022a001-0000-4000-8000-000000000004",
                 &FuzzBox::addAttributes)
 void FuzzBox::addAttributes()
 {
-    mvl::AttributeTable<FuzzBox>().member("items", &FuzzBox::_items);
+    mvl::AttributeTable<FuzzBox>()
+        .member("items", &FuzzBox::_items)
+        .owned("spare", &FuzzBox::_spare);
 }
 
 struct FuzzNode
@@ -197,6 +210,12 @@ struct FuzzGraph
     FuzzBox* _firstBox = nullptr;
     FuzzLeaf* _pick = nullptr;
     Array<FuzzBox> _boxes;
+    Array<FuzzLeaf*> _kept;
+    ~FuzzGraph()
+    {
+        for (FuzzLeaf* leaf : _kept)
+            delete leaf;
+    }
     const FuzzLeaf& getMain() const { return _main; }
     void setMain(const FuzzLeaf& main) { _main = main; }
     Vector3* getAnchor() const { return _anchor; }
@@ -214,7 +233,8 @@ void FuzzGraph::addAttributes()
         .accessors("main",   &FuzzGraph::getMain, &FuzzGraph::setMain)
         .member   ("firstBox", &FuzzGraph::_firstBox)
         .member   ("pick",     &FuzzGraph::_pick)
-        .member   ("boxes",    &FuzzGraph::_boxes);
+        .member   ("boxes",    &FuzzGraph::_boxes)
+        .owned    ("kept",     &FuzzGraph::_kept);
     // clang-format on
 }
 

@@ -34,6 +34,37 @@ void Part::addAttributes()
     mvl::AttributeTable<Part>().member("label", &Part::_label).member("count", &Part::_count);
 }
 
+/// A host class with an unreflected base before its reflected one: Part does not start it.
+struct Unrelated
+{
+    double _weights[4] = {};
+};
+struct LatePart : Unrelated, Part
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    int _extra = 0;
+};
+MVL_DEFINE_RTTI(LatePart, "mvl::LatePart", "a77b0001-0000-4000-8000-000000000003",
+                &LatePart::addAttributes)
+void LatePart::addAttributes()
+{
+    mvl::AttributeTable<LatePart>().base<Part>().member("extra", &LatePart::_extra);
+}
+
+/// Part first: its attributes are read at the object's address, where Part is.
+struct FirstPart : Part, Unrelated
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+};
+MVL_DEFINE_RTTI(FirstPart, "mvl::FirstPart", "a77b0001-0000-4000-8000-000000000004",
+                &FirstPart::addAttributes)
+void FirstPart::addAttributes()
+{
+    mvl::AttributeTable<FirstPart>().base<Part>();
+}
+
 /// Records every setter call, so that the tests can tell when and how often values arrive.
 struct Holder
 {
@@ -234,6 +265,22 @@ TEST_F(AttributeTest, MissingAccessorEndsTheProcessWithTheDescriptorNames)
                 "for the attribute bareValue of type int from an object of type Holder");
     EXPECT_EXIT(bare.setValue(object, 1), testing::KilledBySignal(SIGTRAP), "setValue");
     EXPECT_EQ(bare.getRTTI(), nullptr);
+}
+
+// The streams hand a base's attributes the address of the whole object: a reflected base that
+// does not start the object would be read and written at the wrong place.
+TEST_F(AttributeTest, AReflectedBaseMustStartTheObject)
+{
+    ASSERT_NE(FirstPart::createClassRTTI(true), nullptr);
+    EXPECT_EQ(FirstPart::getClassRTTI()->getAttributesCount(), 2u);
+    FirstPart::destroyClassRTTI(true);
+    auto registerLatePart = []
+    {
+        LatePart::createClassRTTI(true);
+        LatePart::destroyClassRTTI(true);
+    };
+    EXPECT_EXIT(registerLatePart(), testing::KilledBySignal(SIGTRAP),
+                "the reflected base mvl::Part of mvl::LatePart does not start the object");
 }
 
 } // namespace

@@ -126,13 +126,15 @@ TEST_F(RegistryTest, ComposedTypesAreNamedAndIdentifiedFromTheirParts)
     // clang-format off
     const Row rows[] = {
         {RTTIAccessor<mvl::Array<int>>::createClassRTTI,    RTTIAccessor<mvl::Array<int>>::destroyClassRTTI,    "Array<int>",    "c746cbe6-d35e-cc1d-cbcd-8b1e47f41e20"},
-        {RTTIAccessor<mvl::PODArray<int>>::createClassRTTI, RTTIAccessor<mvl::PODArray<int>>::destroyClassRTTI, "PODArray<int>", "a787025d-cfa7-c817-d50f-9dceabbec8f8"},
+        // PODArray<int> is registered by the library's classes (its identifier is pinned in
+        // reflectedTypes.txt); a type no library class uses shows the lifecycle.
+        {RTTIAccessor<mvl::PODArray<short>>::createClassRTTI, RTTIAccessor<mvl::PODArray<short>>::destroyClassRTTI, "PODArray<short>", nullptr},
         {RTTIAccessor<int*>::createClassRTTI,               RTTIAccessor<int*>::destroyClassRTTI,               "int*",          nullptr},
         {RTTIAccessor<const int*>::createClassRTTI,         RTTIAccessor<const int*>::destroyClassRTTI,         "const int*",    nullptr},
-        {RTTIAccessor<const mvl::Vector3&>::createClassRTTI, RTTIAccessor<const mvl::Vector3&>::destroyClassRTTI, "const mvl::Vector3&", nullptr},
+        {RTTIAccessor<const mvl::Vector4&>::createClassRTTI, RTTIAccessor<const mvl::Vector4&>::destroyClassRTTI, "const mvl::Vector4&", nullptr},
         {RTTIAccessor<mvl::MvlMap<mvl::MvlString, int>>::createClassRTTI, RTTIAccessor<mvl::MvlMap<mvl::MvlString, int>>::destroyClassRTTI, "MvlMap<string,int>*", nullptr},
         {RTTIAccessor<std::pair<mvl::MvlString, float>>::createClassRTTI, RTTIAccessor<std::pair<mvl::MvlString, float>>::destroyClassRTTI, "pair<string,float>*", nullptr},
-        {RTTIAccessor<mvl::Array<mvl::Array<int>>>::createClassRTTI, RTTIAccessor<mvl::Array<mvl::Array<int>>>::destroyClassRTTI, "Array<Array<int>>", nullptr},
+        {RTTIAccessor<mvl::Array<mvl::Array<unsigned char>>>::createClassRTTI, RTTIAccessor<mvl::Array<mvl::Array<unsigned char>>>::destroyClassRTTI, "Array<Array<unsigned char>>", nullptr},
     };
     // clang-format on
     for (const Row& row : rows)
@@ -145,18 +147,26 @@ TEST_F(RegistryTest, ComposedTypesAreNamedAndIdentifiedFromTheirParts)
         {
             EXPECT_EQ(idText(record->_typeID), row.id);
         }
-        EXPECT_EQ(record->_refCount, 1);
+        // The library's own classes may hold references to the record already.
+        const int held = record->_refCount - 1;
         EXPECT_EQ(row.create(), record);
-        EXPECT_EQ(record->_refCount, 2);
+        EXPECT_EQ(record->_refCount, held + 2);
         Uuid id = record->_typeID;
         row.destroy();
         EXPECT_EQ(RTTI::getRTTI(id), record);
         row.destroy();
-        EXPECT_EQ(RTTI::getRTTI(id), nullptr);
-        EXPECT_TRUE(RTTI::getTypeID(row.name).isNull());
+        if (held == 0)
+        {
+            EXPECT_EQ(RTTI::getRTTI(id), nullptr);
+            EXPECT_TRUE(RTTI::getTypeID(row.name).isNull());
+        }
+        else
+        {
+            EXPECT_EQ(record->_refCount, held);
+        }
     }
     // Nested parts are released with the outer record.
-    EXPECT_EQ(RTTIAccessor<mvl::Array<int>>::getClassRTTI(), nullptr);
+    EXPECT_EQ(RTTIAccessor<mvl::Array<unsigned char>>::getClassRTTI(), nullptr);
 }
 
 TEST_F(RegistryTest, ContainerRecordsCreateInstancesAndPointerRecordsDeriveFromTheirPart)
@@ -180,6 +190,13 @@ TEST_F(RegistryTest, ContainerRecordsCreateInstancesAndPointerRecordsDeriveFromT
 
 TEST_F(RegistryTest, RegistrationCountsReferencesAndRemovalTakesOneDescriptorPerName)
 {
+    // The library's own classes may hold references to Array<int> already.
+    auto arrayOfIntReferences = []
+    {
+        const RTTI* record = RTTIAccessor<mvl::Array<int>>::getClassRTTI();
+        return record != nullptr ? record->_refCount : 0;
+    };
+    const int arrayOfIntHeld = arrayOfIntReferences();
     // A base registered only through addBaseClass has no attributes: register it first.
     RTTI* shape = Shape::createClassRTTI(true);
     RTTI* tile = Tile::createClassRTTI(true);
@@ -207,7 +224,7 @@ TEST_F(RegistryTest, RegistrationCountsReferencesAndRemovalTakesOneDescriptorPer
     EXPECT_EQ(Tile::_rtti, nullptr);
     EXPECT_EQ(RTTI::getRTTI(Uuid("5a1e0001-0000-4000-8000-000000000002")), nullptr);
     EXPECT_EQ(RTTI::getTypeID("Tile*"), Uuid());
-    EXPECT_EQ(RTTI::getTypeID("Array<int>"), Uuid());
+    EXPECT_EQ(arrayOfIntReferences(), arrayOfIntHeld);
     // Tile's base references are released; the base's own registration remains.
     EXPECT_EQ(shape->_refCount, 1);
     Shape::destroyClassRTTI(true);

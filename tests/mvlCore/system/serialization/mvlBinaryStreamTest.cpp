@@ -9,6 +9,7 @@
 #include "mvlCore/system/inspection/mvlAttribute.h"
 #include "mvlCore/system/inspection/mvlReflectedClass.h"
 #include "mvlCore/system/memory/mvlMemoryAllocator.h"
+#include "mvlStreamTestSupport.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ using mvl::Vector2;
 using mvl::Vector3;
 
 using Bytes = std::vector<unsigned char>;
+using mvlTest::Builder;
 
 // ---- reflected test classes ----
 
@@ -247,6 +249,78 @@ void Scene::addAttributes()
     // clang-format on
 }
 
+/// Its first member, a Q, is exposed through a const-reference accessor: the writer gives that
+/// Q the wrapper's address, and so its number. `self` points back at the wrapper.
+struct Wrapped
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    Q _q;
+    int _n = 0;
+    Wrapped* _self = nullptr;
+    const Q& getQ() const { return _q; }
+    void setQ(const Q& q) { _q = q; }
+};
+MVL_DEFINE_RTTI(Wrapped, "Wrapped", "0badc0de-0000-4000-8000-000000000007", &Wrapped::addAttributes)
+void Wrapped::addAttributes()
+{
+    // clang-format off
+    mvl::AttributeTable<Wrapped>()
+        .accessors("q",    &Wrapped::getQ, &Wrapped::setQ)
+        .member   ("n",    &Wrapped::_n)
+        .member   ("self", &Wrapped::_self);
+    // clang-format on
+}
+
+/// A P behind a reference accessor: read into a temporary, handed to the setter in the second
+/// pass.
+struct Boxed
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    P _p;
+    int _n = 0;
+    const P& getP() const { return _p; }
+    void setP(const P& p) { _p = p; }
+};
+MVL_DEFINE_RTTI(Boxed, "Boxed", "0badc0de-0000-4000-8000-000000000009", &Boxed::addAttributes)
+void Boxed::addAttributes()
+{
+    mvl::AttributeTable<Boxed>().accessors("p", &Boxed::getP, &Boxed::setP).member("n", &Boxed::_n);
+}
+
+/// Owns a list of subtrees.
+struct Tree
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    ~Tree()
+    {
+        for (Tree* kid : _kids)
+            delete kid;
+    }
+    Array<Tree*> _kids;
+};
+MVL_DEFINE_RTTI(Tree, "Tree", "0badc0de-0000-4000-8000-000000000008", &Tree::addAttributes)
+void Tree::addAttributes()
+{
+    mvl::AttributeTable<Tree>().owned("kids", &Tree::_kids);
+}
+
+/// Two math-value pointers, to name one value from both.
+struct Pinned
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    Vector3* _at = nullptr;
+    Vector3* _again = nullptr;
+};
+MVL_DEFINE_RTTI(Pinned, "Pinned", "0badc0de-0000-4000-8000-00000000000a", &Pinned::addAttributes)
+void Pinned::addAttributes()
+{
+    mvl::AttributeTable<Pinned>().member("at", &Pinned::_at).member("again", &Pinned::_again);
+}
+
 // ---- helpers ----
 
 class BinaryStreamTest : public ::testing::Test
@@ -258,14 +332,18 @@ protected:
         mvl::initCore();
         for (auto create :
              {&P::createClassRTTI, &Q::createClassRTTI, &Mixed::createClassRTTI,
-              &Scene::createClassRTTI, &Guarded::createClassRTTI, &Labelled::createClassRTTI})
+              &Scene::createClassRTTI, &Guarded::createClassRTTI, &Labelled::createClassRTTI,
+              &Wrapped::createClassRTTI, &Tree::createClassRTTI, &Boxed::createClassRTTI,
+              &Pinned::createClassRTTI})
             create(true);
     }
     void TearDown() override
     {
         for (auto destroy :
-             {&Labelled::destroyClassRTTI, &Guarded::destroyClassRTTI, &Scene::destroyClassRTTI,
-              &Mixed::destroyClassRTTI, &Q::destroyClassRTTI, &P::destroyClassRTTI})
+             {&Pinned::destroyClassRTTI, &Boxed::destroyClassRTTI, &Tree::destroyClassRTTI,
+              &Wrapped::destroyClassRTTI, &Labelled::destroyClassRTTI, &Guarded::destroyClassRTTI,
+              &Scene::destroyClassRTTI, &Mixed::destroyClassRTTI, &Q::destroyClassRTTI,
+              &P::destroyClassRTTI})
             destroy(true);
         mvl::finishCore();
     }
@@ -318,36 +396,6 @@ template <typename T> bool readBytesInTwoPasses(const Bytes& bytes, T& object)
     }
     return ok;
 }
-
-/// Little-endian byte building for hand-made streams.
-struct Builder
-{
-    Bytes bytes;
-    Builder& u32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
-        return *this;
-    }
-    Builder& byte(unsigned char b)
-    {
-        bytes.push_back(b);
-        return *this;
-    }
-    Builder& text(const char* s)
-    {
-        u32(static_cast<uint32_t>(strlen(s)));
-        bytes.insert(bytes.end(), s, s + strlen(s));
-        return *this;
-    }
-    Builder& id(const char* uuidText)
-    {
-        Uuid id(uuidText);
-        const auto* p = reinterpret_cast<const unsigned char*>(&id);
-        bytes.insert(bytes.end(), p, p + 16);
-        return *this;
-    }
-};
 
 const char* const kP = "0badc0de-0000-4000-8000-000000000001";
 
@@ -439,6 +487,26 @@ TEST_F(BinaryStreamTest, DocumentedExampleByteForByte)
     EXPECT_EQ(copy._child->_value, 8);
     EXPECT_EQ(copy._child->_child, nullptr);
     delete copy._child;
+}
+
+TEST_F(BinaryStreamTest, AFirstMemberBehindAReferenceAccessorSharesTheOwnersNumber)
+{
+    Wrapped in;
+    in._q._number = 5;
+    in._n = 6;
+    in._self = &in;
+    Bytes bytes = writeBytes(in);
+    // The wrapper and its Q are both object 1.
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 12), Builder().u32(1).u32(3).u32(1).bytes);
+    for (bool byHand : {false, true})
+    {
+        SCOPED_TRACE(byHand ? "two passes by hand" : "readObject");
+        Wrapped out;
+        ASSERT_TRUE(byHand ? readBytesInTwoPasses(bytes, out) : readBytes(bytes, out));
+        EXPECT_EQ(out._q._number, 5);
+        EXPECT_EQ(out._n, 6);
+        EXPECT_EQ(out._self, &out);
+    }
 }
 
 TEST_F(BinaryStreamTest, SmallEncodings)
@@ -710,6 +778,121 @@ TEST_F(BinaryStreamTest, PointerToAnObjectOfAnotherClassIsRejected)
     EXPECT_EQ(target._p, nullptr);
 }
 
+// A pointer record without its object's data (inline flag 0) names an object read before or
+// after it; it is resolved and checked once the first pass has read everything, in both kinds
+// of read.
+TEST_F(BinaryStreamTest, PointersByNumberAreResolvedOnceTheFirstPassIsOver)
+{
+    const char* kLabelled = "0badc0de-0000-4000-8000-000000000006";
+    // A Labelled record up to its child pointer: number 1, 5 attributes, name, value.
+    auto root = [] { return Builder().u32(1).u32(5).text("r").u32(1); };
+    // Labelled object 2, named b, pointing back at the root.
+    auto peer = [&](Builder b)
+    { return b.u32(2).u32(5).text("b").u32(2).u32(0).u32(0).u32(1).id(kLabelled).byte(0).bytes; };
+    enum Expect
+    {
+        SharedPeer, // child and peer are object 2, which points back at the root
+        EmptyChild, // child is a new P with nothing read into it
+        NullChild,  // the class of child is not registered
+        Refused,
+    };
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        Expect expect;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"an object whose data comes later",
+         peer(root().u32(2).id(kLabelled).byte(0).u32(3).u32(2).id(kLabelled).byte(1)), SharedPeer,
+         nullptr},
+        {"an object never written: an empty one of the class the record names",
+         root().u32(2).id(kP).byte(0).u32(3).u32(0).bytes, EmptyChild, nullptr},
+        {"an object never written, of an unregistered class",
+         root().u32(2).id("0badc0de-0000-4000-8000-0000000000ff").byte(0).u32(3).u32(0).bytes,
+         NullChild, "0badc0de-0000-4000-8000-0000000000ff is not a registered inspectable type"},
+        {"an object of the declared class's base",
+         root()
+             .u32(2)
+             .id(kP)
+             .byte(1)
+             .u32(2)
+             .u32(3)
+             .text("p")
+             .u32(0)
+             .u32(0)
+             .u32(3)
+             .u32(2)
+             .id(kLabelled)
+             .byte(0)
+             .bytes,
+         Refused, "object 2 of type mvl::P is referred to as Labelled"},
+        {"an object never written, of a class that is not the declared one",
+         root().u32(2).id("0badc0de-0000-4000-8000-000000000002").byte(0).u32(3).u32(0).bytes,
+         Refused, "an object of type Q is read where mvl::P is declared"},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool byHand : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.what) + (byHand ? ", two passes by hand" : ""));
+            Labelled out;
+            mvlTest::LogCapture log;
+            bool ok = byHand ? readBytesInTwoPasses(c.bytes, out) : readBytes(c.bytes, out);
+            EXPECT_EQ(ok, c.expect != Refused);
+            if (c.report != nullptr)
+            {
+                EXPECT_EQ(log.count(c.report), 1u);
+            }
+            switch (c.expect)
+            {
+            case SharedPeer:
+                ASSERT_NE(out._peer, nullptr);
+                EXPECT_EQ(out._child, out._peer);
+                EXPECT_EQ(out._peer->_name, MvlString("b"));
+                EXPECT_EQ(out._peer->_peer, &out);
+                delete out._peer;
+                break;
+            case EmptyChild:
+                ASSERT_NE(out._child, nullptr);
+                EXPECT_EQ(out._child->_name, MvlString(""));
+                EXPECT_EQ(out._peer, nullptr);
+                delete out._child;
+                break;
+            case NullChild:
+            case Refused:
+                EXPECT_EQ(out._child, nullptr);
+                EXPECT_EQ(out._peer, nullptr);
+                break;
+            }
+        }
+    }
+
+    // Math values have no empty stand-in: one named and never written refuses the read.
+    Builder floats;
+    floats.u32(0x3F800000).u32(0x40000000).u32(0x40400000); // 1, 2, 3
+    Bytes later = Builder().u32(1).u32(2).u32(2).byte(0).u32(2).byte(1).bytes;
+    later.insert(later.end(), floats.bytes.begin(), floats.bytes.end());
+    Bytes never = Builder().u32(1).u32(2).u32(2).byte(0).u32(0).byte(0).bytes;
+    for (bool byHand : {false, true})
+    {
+        SCOPED_TRACE(byHand ? "two passes by hand" : "readObject");
+        Pinned shared;
+        ASSERT_TRUE(byHand ? readBytesInTwoPasses(later, shared) : readBytes(later, shared));
+        ASSERT_NE(shared._at, nullptr);
+        EXPECT_EQ(shared._at, shared._again);
+        EXPECT_EQ(shared._at->z, 3.0f);
+        delete shared._at;
+
+        Pinned dangling;
+        mvlTest::LogCapture log;
+        EXPECT_FALSE(byHand ? readBytesInTwoPasses(never, dangling) : readBytes(never, dangling));
+        EXPECT_EQ(log.count("math value 2 is referred to but never written"), 1u);
+        EXPECT_EQ(dangling._at, nullptr);
+    }
+}
+
 TEST_F(BinaryStreamTest, EveryTruncationAndByteChangeReadsSafely)
 {
     SceneSample sample;
@@ -869,7 +1052,8 @@ TEST_F(BinaryStreamTest, NestingIsReadUpToALimit)
         Bytes bytes = writeBytes(chain[0]);
         P copy;
         testing::internal::CaptureStderr();
-        bool ok = readBytes(bytes, copy);
+        bool ok = false;
+        mvlTest::runOnWorkerStack([&] { ok = readBytes(bytes, copy); });
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(ok, depth < 1000);
         size_t length = 1;
@@ -888,6 +1072,73 @@ TEST_F(BinaryStreamTest, NestingIsReadUpToALimit)
             p = next;
         }
     }
+}
+
+// readObject stores a pointer as soon as its object is known; a read that fails afterwards puts
+// back what the pointer held, and deletes the object it made.
+TEST_F(BinaryStreamTest, AFailedReadLeavesThePointersItHadStored)
+{
+    Labelled in;
+    P child;
+    child._value = 5;
+    in._child = &child;
+    in._extra = 3;
+    Bytes bytes = writeBytes(in);
+    bytes.resize(bytes.size() - 2); // the peer's pointer record is cut off
+    P previous;
+    Labelled out;
+    out._child = &previous;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(readBytes(bytes, out));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out._child, &previous);
+    EXPECT_EQ(out._peer, nullptr);
+
+    // A pointer stored into a temporary (AddressSanitizer builds see a write into freed memory
+    // if the temporary goes first).
+    Boxed boxed;
+    boxed._n = 4;
+    Bytes cut = writeBytes(boxed);
+    cut.resize(cut.size() - 2);
+    Boxed boxedOut;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(readBytes(cut, boxedOut));
+    testing::internal::GetCapturedStderr();
+}
+
+// Every level of a chain of trees claims as many kids as the bytes left could hold, and the first
+// kid of each is the next level, inline. Each count alone fits the data; all of them together
+// would allocate the bytes' worth of pointers once per level.
+TEST_F(BinaryStreamTest, NestedCountsShareOneMemoryBudget)
+{
+    const size_t size = 256 * 1024;
+    const int levels = 200;
+    const char* tree = "0badc0de-0000-4000-8000-000000000008";
+    Builder data;
+    data.u32(1).u32(1);
+    for (int level = 0; level < levels; ++level)
+    {
+        size_t left = size - data.bytes.size() - 4;
+        data.u32(static_cast<uint32_t>(left / 4)).u32(level + 2).id(tree).byte(1);
+        data.u32(level + 2).u32(1);
+    }
+    data.u32(0);
+    data.bytes.resize(size, 0); // null kids
+    Tree read;
+    BinaryStream stream;
+    stream.importFrom(data.bytes.data(), data.bytes.size());
+    mvlTest::LogCapture log;
+    EXPECT_FALSE(stream.readObject(read));
+    EXPECT_EQ(log.count("the data asks for more than"), 1u);
+    EXPECT_EQ(read._kids.size(), (size - 12) / 4); // sized before the deeper levels failed
+
+    // A graph as large as the data allows reads within the budget.
+    Tree wide;
+    for (int i = 0; i < 1000; ++i)
+        wide._kids.push_back(new Tree());
+    Tree copy;
+    EXPECT_TRUE(readBytes(writeBytes(wide), copy));
+    EXPECT_EQ(copy._kids.size(), 1000u);
 }
 
 TEST_F(BinaryStreamTest, ClearForgetsNumbersAndTheLastFailure)

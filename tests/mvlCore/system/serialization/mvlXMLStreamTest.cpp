@@ -15,6 +15,7 @@
 #include "mvlCore/system/memory/mvlMemoryAllocator.h"
 #include "mvlCore/system/serialization/mvlBinaryStream.h"
 #include "mvlCore/system/xml/mvlXMLDataFileParser.h"
+#include "mvlStreamTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -43,24 +44,6 @@ std::string str(const MvlString& s)
 {
     return std::string(s.c_str(), s.length());
 }
-
-// Collects the log's messages while it exists.
-struct LogCapture : mvl::ILogger
-{
-    std::vector<std::string> messages;
-    void trace(mvl::Log::Module, mvl::Log::Severity, const char* message, const char*, int,
-               const char*) override
-    {
-        messages.push_back(message);
-    }
-    size_t count(const std::string& text) const
-    {
-        size_t n = 0;
-        for (const std::string& message : messages)
-            n += message.find(text) != std::string::npos ? 1 : 0;
-        return n;
-    }
-};
 
 // ---- the classes of the documents ----
 
@@ -426,8 +409,11 @@ TEST_F(XMLStreamTest, TheDeepestDocumentTheParserAcceptsReadsBack)
     for (int i = 0; i < length; ++i)
         document += "</child>";
     document += "</morvelObject></XMLSerialization>";
+    // On the stack of a job scheduler worker, where loaders may run.
     P r;
-    ASSERT_TRUE(readText(document, r));
+    bool ok = false;
+    mvlTest::runOnWorkerStack([&] { ok = readText(document, r); });
+    ASSERT_TRUE(ok);
     int count = 0;
     for (P* p = r._child; p != nullptr; ++count)
     {
@@ -446,7 +432,7 @@ TEST_F(XMLStreamTest, UnknownElementsAreSkippedAndMissingOnesKeepTheirValues)
                            "</morvelObject></XMLSerialization>";
     P r;
     r._value = 42;
-    LogCapture log;
+    mvlTest::LogCapture log;
     ASSERT_TRUE(readText(document, r));
     EXPECT_EQ(str(r._name), "n");
     EXPECT_EQ(r._value, 42);
@@ -602,6 +588,14 @@ TEST_F(XMLStreamTest, DamagedDocumentsAreRejectedWithoutLeaks)
          "<groups><element><element index=\"0\" value=\"k\"/><element index=\"1\"/></element>"
          "<element><element index=\"0\" value=\"k\"/><element index=\"1\"/></element></groups>",
          "map key repeated"},
+        {"member element given twice",
+         "<children><element pointerID=\"3\"><name value=\"a\"/></element></children>"
+         "<children><element pointerID=\"4\"/></children>",
+         "member children given twice"},
+        {"array index given twice",
+         "<children><element index=\"1\" pointerID=\"3\"/><element index=\"1\" "
+         "pointerID=\"4\"/></children>",
+         "array entry 1 given twice"},
         {"damage after objects were made",
          "<children><element pointerID=\"3\"><name value=\"made\"/></element></children>"
          "<next pointerID=\"8\"><children><element pointerID=\"12\"/></children></next>"
@@ -626,6 +620,28 @@ TEST_F(XMLStreamTest, DamagedDocumentsAreRejectedWithoutLeaks)
     }
 }
 
+// The stand-in made for `first` numbers an item 3 inside it; `pick` points at that item. The box
+// read by value replaces the stand-in and forgets the item, and another box takes number 3: the
+// Item pointer must not be set to it.
+TEST_F(XMLStreamTest, ANumberFreedWithAStandInKeepsTheClassItsPointersRequire)
+{
+    const char* document =
+        "<XMLSerialization><morvelObject pointerID=\"1\" typeName=\"mvl::Shelf\">"
+        "<first pointerID=\"2\"><items><element index=\"0\" pointerID=\"3\"><id value=\"7\"/>"
+        "</element></items></first>"
+        "<pick pointerID=\"3\"/>"
+        "<boxes><element index=\"0\" pointerID=\"2\"><items/></element>"
+        "<element index=\"1\" pointerID=\"3\"><items/></element></boxes>"
+        "</morvelObject></XMLSerialization>";
+    Shelf shelf;
+    std::string report;
+    EXPECT_FALSE(readTextQuietly(document, shelf, report));
+    EXPECT_NE(report.find("object 3 of type mvl::Box is referred to as mvl::Item"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(shelf._pick, nullptr);
+}
+
 TEST_F(XMLStreamTest, UnregisteredTypeNamesLeaveThePointerNull)
 {
     const char* document =
@@ -634,7 +650,7 @@ TEST_F(XMLStreamTest, UnregisteredTypeNamesLeaveThePointerNull)
         "<id value=\"4\"/>"
         "</morvelObject></XMLSerialization>";
     Node n;
-    LogCapture log;
+    mvlTest::LogCapture log;
     ASSERT_TRUE(readText(document, n));
     EXPECT_EQ(n._next, nullptr);
     EXPECT_EQ(n._id, 4);

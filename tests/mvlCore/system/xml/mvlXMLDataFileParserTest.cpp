@@ -328,7 +328,49 @@ TEST(XMLDataFileParser, IncludeChainsAndFanOutAreBounded)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(parser.read((dir / "g0.xml").c_str(), root));
     testing::internal::GetCapturedStderr();
-    EXPECT_NE(str(parser.getErrorMessage()).find("Too many included files"), std::string::npos);
+    EXPECT_NE(str(parser.getErrorMessage()).find("Includes repeat too much text"),
+              std::string::npos);
+
+    // A few kilobytes included many times: the tree would be far larger than the files.
+    std::string big = "<big>";
+    for (int i = 0; i < 1000; ++i)
+        big += "<e v=\"" + std::to_string(i) + "\"/>";
+    writeFile(dir / "big.xml", big + "</big>");
+    for (int times : {12, 40})
+    {
+        SCOPED_TRACE(times);
+        std::string top = "<top>";
+        for (int i = 0; i < times; ++i)
+            top += "<include file=\"big.xml\"/>";
+        writeFile(dir / "top.xml", top + "</top>");
+        testing::internal::CaptureStderr();
+        bool ok = parser.read((dir / "top.xml").c_str(), root);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ok, times <= static_cast<int>(XMLDataFileParser::kMaxRepeatedText));
+        if (ok)
+            EXPECT_EQ(root.getChildrenCount(), static_cast<unsigned int>(times));
+        else
+            EXPECT_NE(str(parser.getErrorMessage()).find("Includes repeat too much text"),
+                      std::string::npos);
+    }
+}
+
+// The reader drops text that is only whitespace; the writer keeps it as character references.
+TEST(XMLDataFileParser, WhitespaceOnlyContentSurvivesWritingAndReading)
+{
+    for (const char* content : {"\t ", " ", "\n\r\n", "\t x", " <&> "})
+    {
+        SCOPED_TRACE(content);
+        DataItem root("root");
+        root.addChild().setName("text");
+        root.touchChild("text")->setContent(content);
+        std::string text = written(root);
+        DataItem back;
+        ASSERT_TRUE(XMLDataFileParser().readFromBuffer(text.c_str(), back));
+        ASSERT_EQ(back.getChildrenCount(), 1u);
+        EXPECT_EQ(str(back.getChildAt(0).getContentText()), content);
+        EXPECT_EQ(written(back), text);
+    }
 }
 
 // ---- writing ----

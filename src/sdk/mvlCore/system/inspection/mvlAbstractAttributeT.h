@@ -62,6 +62,10 @@ public:
     /// itself, without reading the bytes a second time. A class derived from Attribute whose
     /// unpack does more than that sets it back to false.
     bool isReadInPlace() const { return _readInPlace; }
+    /// True for a pointer member (or a container of pointers) that owns its targets: the owner
+    /// deletes them, so a file may not give such a target a second owner.
+    bool isOwning() const { return _owning; }
+    void setOwning(bool owning) { _owning = owning; }
 
 protected:
     /// Type names for the accessor failure text ("unknown" when not registered).
@@ -76,6 +80,7 @@ protected:
     const RTTI* _owner;
     bool _firstPassInert = false;
     bool _readInPlace = false;
+    bool _owning = false;
 };
 
 namespace attributeDetail

@@ -6,7 +6,9 @@
 #include "mvlCore/system/serialization/mvlBinaryStream.h"
 #include "mvlCore/system/serialization/mvlXMLStream.h"
 
+#include <cstddef>
 #include <type_traits>
+#include <utility>
 
 namespace mvl
 {
@@ -162,6 +164,27 @@ public:
 protected:
     MethodCalls<const V&, O, Indexed> _calls;
 };
+
+/// True when B is a non-virtual base of D (a pointer to B converts back to D statically).
+template <typename B, typename D, typename = void> struct IsNonVirtualBase : std::false_type
+{
+};
+template <typename B, typename D>
+struct IsNonVirtualBase<B, D, std::void_t<decltype(static_cast<D*>(std::declval<B*>()))>>
+    : std::true_type
+{
+};
+
+/// Byte offset of the non-virtual base B within D: a fixed displacement, computed on storage
+/// where no D lives (an upcast of a non-virtual base reads nothing from the object, but the
+/// sanitizer's type check would look for one).
+template <typename B, typename D>
+__attribute__((no_sanitize("undefined"))) std::ptrdiff_t baseOffset()
+{
+    alignas(D) static unsigned char storage[sizeof(D)];
+    D* object = reinterpret_cast<D*>(storage);
+    return reinterpret_cast<unsigned char*>(static_cast<B*>(object)) - storage;
+}
 
 template <typename V> void destroyTemporary(void* value)
 {
@@ -382,6 +405,19 @@ public:
         return *this;
     }
 
+    /// A data member holding pointers that the object owns and deletes: a `V*`, or an
+    /// `Array<V*>` / `PODArray<V*>`. Streamed like member(); readers refuse a file that gives one
+    /// of its targets a second owner.
+    template <typename T, typename C> AttributeTable& owned(const char* name, T C::*member)
+    {
+        static_assert(std::is_base_of<C, O>::value, "member of another class");
+        static_assert(streamDetail::HoldsPointers<T>::value, "owned() takes pointer members");
+        Attribute<T, O> attribute(name, _record, static_cast<T O::*>(member));
+        attribute.setOwning(true);
+        _record->addAttribute(attribute);
+        return *this;
+    }
+
     /// A getter/setter pair; T is the getter's result (V, V*, const V* or const V&).
     template <typename T, typename C, typename D>
     AttributeTable& accessors(const char* name, T (C::*getter)() const, void (D::*setter)(T))
@@ -409,9 +445,23 @@ public:
         return *this;
     }
 
-    /// A reflected base class whose attributes come first.
+    /// A reflected base class whose attributes come first. The streams hand a base's attributes,
+    /// and pointers declared as the base, the address of the whole object, so the base must
+    /// start the object: a non-virtual base at offset 0 (the first base, or one after empty
+    /// bases). Another layout is a programming error, fatal when the class registers.
     template <typename B> AttributeTable& base()
     {
+        static_assert(std::is_base_of<B, O>::value && !std::is_same<B, O>::value,
+                      "base() names a class that is not a base of this class");
+        static_assert(attributeDetail::IsNonVirtualBase<B, O>::value,
+                      "a reflected base may not be virtual: its place in the object varies");
+        const std::ptrdiff_t offset = attributeDetail::baseOffset<B, O>();
+        const RTTI* baseRecord = RTTIAccessor<B>::getClassRTTI();
+        MVL_ASSERT_MSG(offset == 0,
+                       "the reflected base %s of %s does not start the object (offset %ld): the "
+                       "streams would read its attributes at the wrong address; list it first",
+                       baseRecord != nullptr ? baseRecord->_typeName : "?", _record->_typeName,
+                       static_cast<long>(offset));
         _record->addBaseClass<B>();
         return *this;
     }

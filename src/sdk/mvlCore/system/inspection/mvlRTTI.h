@@ -24,6 +24,8 @@ public:
     virtual void* create() const = 0;
     /// Deletes an object that create() made (readers drop objects they made for damaged data).
     virtual void destroy(void* object) const = 0;
+    /// Bytes of one object (readers count them against the memory a read may take); 0 unknown.
+    virtual size_t objectSize() const { return 0; }
 };
 
 /// Creator of `new T()`.
@@ -32,6 +34,7 @@ template <typename T> class RTTICreatorT final : public IRTTICreator
 public:
     void* create() const override { return new T(); }
     void destroy(void* object) const override { delete static_cast<T*>(object); }
+    size_t objectSize() const override { return sizeof(T); }
 };
 
 /// A name the holder does not own, ordered by strcmp.

@@ -12,6 +12,7 @@
 #include "mvlCore/system/utils/mvlFileDir.h"
 #include "mvlCore/system/utils/mvlString.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -52,8 +53,14 @@ struct BinaryStream::State
 
     // Reader.
     streamDetail::NumberedObjectTable objects;
-    streamDetail::ClassRequirements requirements;
+    streamDetail::OwnershipClaims claims;
     streamDetail::TemporaryQueue temporaries;
+    /// Number of the object whose attributes are being read (0 outside any), and whether the
+    /// attribute being read owns the pointers it holds.
+    uint32_t current = 0;
+    bool owning = false;
+    /// Number of the object read (the outermost record).
+    uint32_t rootNumber = 0;
     int depth = 0;
     uint32_t cycle = 0;
     bool cycleInFirstPass = false;
@@ -61,24 +68,102 @@ struct BinaryStream::State
     bool validating = false;
     bool reported = false;
 
-    // readObject's first pass notes where each pointer goes, so that the second pass can be left
-    // out when every member it met is read in place (Attribute): the pointers are then stored
-    // from these lists. A pointer whose object is settled when its record is read gets that
-    // object; the others get what their number names at the end of the first pass.
-    struct SettledPointer
+    // Pointer records of the first pass. A record that names an object by number only (inline
+    // flag 0) is checked once the pass has read everything: its object looked up, claimed by an
+    // owning pointer, its class compared with the declared one. For a large graph those lookups
+    // land anywhere in the table; made one after another in a short loop, they overlap instead
+    // of each stalling the record being read.
+    //
+    // readObject's first pass also notes where each pointer goes, so that the second pass can be
+    // left out when every member it met is read in place (Attribute): the pointers are stored
+    // once the checks have passed, so a refused read has stored none.
+    struct PointerNote
     {
+        /// `declared` of a note whose object is known.
+        static constexpr uint32_t kResolved = UINT32_MAX;
+        /// `type` of a math-value pointer (no stand-in is made for those).
+        static constexpr uint32_t kNoStandIn = UINT32_MAX;
+        struct Reference
+        {
+            uint32_t number;
+            /// Number of the object whose owning pointer this is; 0 for a non-owning pointer.
+            uint32_t owner;
+        };
+
+        /// The pointer readObject stores; null when the second pass stores it.
         void* slot;
-        void* object;
+        union
+        {
+            void* object;        ///< once resolved: what the pointer gets
+            Reference reference; ///< until then
+        };
+        /// Index in declaredClasses of the pointer's declared class, or kResolved.
+        uint32_t declared;
+        /// Index in types of the class the record names: a stand-in's class.
+        uint32_t type;
     };
-    struct NumberedPointer
-    {
-        void* slot;
-        uint32_t number;
-    };
-    streamDetail::TableList<SettledPointer> settledPointers;
-    streamDetail::TableList<NumberedPointer> numberedPointers;
+    streamDetail::TableList<PointerNote> pointerNotes;
     bool notingPointers = false;
     bool secondPassNeeded = false;
+
+    /// True while readObject's first pass notes where each pointer goes (it stores them itself
+    /// once its checks have passed, instead of a second pass).
+    bool storing() const { return notingPointers && !secondPassNeeded; }
+    /// Where readObject stores a pointer read into `slot`, or null when the second pass does.
+    void* slotToStore(void* slot)
+    {
+        if (!storing())
+            return nullptr;
+        if (slot == nullptr)
+            secondPassNeeded = true; // the caller stores the pointer itself
+        return slot;
+    }
+    /// A pointer whose object is known when its record is read.
+    void noteResolved(void* slot, void* object)
+    {
+        void* to = slotToStore(slot);
+        if (to == nullptr)
+            return;
+        void* held = nullptr;
+        std::memcpy(&held, to, sizeof(void*));
+        if (object == nullptr && held == nullptr)
+            return; // nothing to store
+        PointerNote note;
+        note.slot = to;
+        note.object = object;
+        note.declared = PointerNote::kResolved;
+        note.type = 0;
+        pointerNotes.push_back(note);
+    }
+    /// A pointer record that names its object by number only.
+    void noteReference(void* slot, uint32_t number, const RTTI& declared, uint32_t type)
+    {
+        PointerNote note;
+        note.slot = slotToStore(slot);
+        note.reference = PointerNote::Reference{number, owning ? current : 0};
+        note.declared = declaredClassIndex(declared);
+        note.type = type;
+        pointerNotes.push_back(note);
+    }
+
+    // Declared classes of the notes, the last one checked first.
+    std::vector<const RTTI*> declaredClasses;
+    uint32_t lastDeclared = 0;
+    uint32_t declaredClassIndex(const RTTI& record)
+    {
+        if (lastDeclared < declaredClasses.size() && declaredClasses[lastDeclared] == &record)
+            return lastDeclared;
+        return addDeclaredClass(record);
+    }
+    __attribute__((noinline)) uint32_t addDeclaredClass(const RTTI& record)
+    {
+        // As many as the pointer member types of the classes read: a short list.
+        auto found = std::find(declaredClasses.begin(), declaredClasses.end(), &record);
+        if (found == declaredClasses.end())
+            found = declaredClasses.insert(found, &record);
+        lastDeclared = static_cast<uint32_t>(found - declaredClasses.begin());
+        return lastDeclared;
+    }
 
     // Attribute lists of classes with bases, flattened (bases first) once per class for the rest
     // of the current readObject or writeObject, during which the registry does not change. Other
@@ -175,11 +260,13 @@ struct BinaryStream::State
 
     // Classes named by the pointer records of the current read, so that the registry is searched
     // once per identifier and read (the registry does not change while a read runs); the last
-    // one is checked first.
+    // one is checked first. Unregistered identifiers are listed too (record and creator null).
     struct KnownType
     {
+        Uuid id;
         const RTTI* record;
         const IRTTICreator* creator;
+        size_t objectSize;
     };
     struct UuidHash
     {
@@ -190,85 +277,71 @@ struct BinaryStream::State
             return static_cast<size_t>(words[0] * 0x9E3779B97F4A7C15ull ^ words[1]);
         }
     };
-    std::unordered_map<Uuid, KnownType, UuidHash> knownTypes;
-    Uuid lastTypeID;
-    KnownType lastType{nullptr, nullptr};
+    std::vector<KnownType> types;
+    std::unordered_map<Uuid, uint32_t, UuidHash> typeIndexes;
+    uint32_t lastType = 0;
 
-    const KnownType& knownType(const Uuid& typeID)
+    /// Index in `types` of the class named by typeID.
+    uint32_t typeIndex(const Uuid& typeID)
     {
-        if (lastType.record != nullptr && lastTypeID == typeID)
+        if (lastType < types.size() && types[lastType].id == typeID)
             return lastType;
         return lookUpType(typeID);
     }
-    __attribute__((noinline)) const KnownType& lookUpType(const Uuid& typeID)
+    __attribute__((noinline)) uint32_t lookUpType(const Uuid& typeID)
     {
-        auto found = knownTypes.find(typeID);
-        if (found == knownTypes.end())
-            found = knownTypes
-                        .emplace(typeID, KnownType{RTTI::getRTTI(typeID), RTTI::getCreator(typeID)})
-                        .first;
-        if (found->second.record != nullptr)
+        auto found = typeIndexes.find(typeID);
+        if (found == typeIndexes.end())
         {
-            lastTypeID = typeID;
-            lastType = found->second;
+            const IRTTICreator* creator = RTTI::getCreator(typeID);
+            types.push_back(KnownType{typeID, RTTI::getRTTI(typeID), creator,
+                                      creator != nullptr ? creator->objectSize() : 0});
+            found = typeIndexes.emplace(typeID, static_cast<uint32_t>(types.size() - 1)).first;
         }
-        return found->second;
+        lastType = found->second;
+        return lastType;
     }
+    /// Forgets the classes and the notes of the read before.
     void forgetTypes()
     {
-        knownTypes.clear();
-        lastType = KnownType{nullptr, nullptr};
+        types.clear();
+        typeIndexes.clear();
+        declaredClasses.clear();
+        pointerNotes.clear();
     }
 
     // Object numbers are bounded by the data (checkNumber): all of them go to the array.
     State() { objects.setDenseLimit(SIZE_MAX); }
 
-    /// True when the object of an entry is the one a pointer to it gets: a stand-in made by
-    /// this read can still be replaced by the object written by value, a number without object
-    /// may still get one, and a pointer to a temporary is refused.
-    bool isSettled(const NumberedObject& entry) const
+    /// An owning pointer of the object `owner` names the entry of number.
+    streamDetail::OwnershipClaims::Fault claim(NumberedObject& entry, uint32_t number,
+                                               uint32_t owner)
     {
-        bool replaceable =
-            entry.kind == ObjectKind::Provisional && !entry.filled && entry.cycle == cycle;
-        return entry.object != nullptr && !replaceable && entry.kind != ObjectKind::Temporary;
+        return claims.claim(objects, entry, number, owner, owner == rootNumber);
     }
 
-    /// Notes that a pointer record declared `record` for number (whose entry is given). Returns
-    /// false when the object registered there can no longer change and is not a `record`.
-    bool require(NumberedObject& entry, uint32_t number, const RTTI& record)
-    {
-        if (isSettled(entry))
-            return entry.record == &record || entry.record->isDerivedFrom(record);
-        return requireLater(entry, number, record);
-    }
-
-    /// Checked once the first pass has seen everything.
-    __attribute__((noinline)) bool requireLater(NumberedObject& entry, uint32_t number,
-                                                const RTTI& record)
-    {
-        requirements.note(entry, number, record);
-        return true;
-    }
-
-    /// Deletes what the current cycle made and nothing has adopted yet (pointers are only set in
-    /// the second pass, so during the first pass nothing has), then forgets every number.
+    /// Deletes what the current cycle made and nothing has adopted yet (pointers are only stored
+    /// once the first pass has passed its checks, so during the first pass nothing has), then
+    /// forgets every number.
     void discardCycle(bool deleteMade)
     {
         temporaries.clear();
         if (deleteMade)
         {
             objects.forEach(
-                [&](NumberedObject& entry)
+                [&](NumberedObject& entry, const streamDetail::NumberedDetail& more)
                 {
-                    if (entry.kind == ObjectKind::Provisional && entry.cycle == cycle &&
+                    if (entry.kind() == ObjectKind::Provisional && more.cycle == cycle &&
                         entry.object != nullptr)
                         destroyMade(entry);
                 });
         }
         objects.reset();
-        requirements.clear();
-        settledPointers.clear();
-        numberedPointers.clear();
+        claims.clear();
+        current = 0;
+        rootNumber = 0;
+        owning = false;
+        pointerNotes.clear();
     }
 
     void resetReader(bool deleteMade)
@@ -329,6 +402,14 @@ bool BinaryStream::rejectTruncated()
     return reject("the data ends early");
 }
 
+bool BinaryStream::rejectMemory()
+{
+    return reject("the data asks for more than %zu bytes of memory (%zu times the %zu bytes read, "
+                  "and %zu more)",
+                  _budget, kMemoryPerByte, (_budget - kMemoryAllowance) / kMemoryPerByte,
+                  kMemoryAllowance);
+}
+
 bool BinaryStream::rejectCount(uint32_t count)
 {
     return reject("a count of %u does not fit in the %zu bytes left", count, _stream.remaining());
@@ -368,10 +449,15 @@ bool BinaryStream::enterOuterRead()
             s.cycleInFirstPass = true;
             ++s.cycle;
             s.forgetTypes();
-            s.requirements.clear();
+            s.claims.clear();
+            s.current = 0;
+            s.rootNumber = 0;
+            s.owning = false;
             s.failedInSecondPass = false;
             s.reported = false;
             _failed = false;
+            _charged = 0;
+            _budget = _stream.remaining() * kMemoryPerByte + kMemoryAllowance;
         }
     }
     else if (s.cycleInFirstPass)
@@ -383,6 +469,7 @@ bool BinaryStream::enterOuterRead()
             validateFirstPass();
             s.validating = false;
         }
+        s.pointerNotes.clear(); // the second pass stores the pointers
     }
     return !_failed;
 }
@@ -400,14 +487,85 @@ void BinaryStream::endRejectedRead()
 void BinaryStream::validateFirstPass()
 {
     State& s = *_state;
-    streamDetail::ClassRequirements::Mismatch mismatch;
-    if (s.requirements.check(s.objects, mismatch))
+    if (!resolvePointerNotes())
         return;
-    if (mismatch.temporary)
-        reject("object %u is a temporary value and cannot be pointed to", mismatch.number);
-    else
-        reject("object %u of type %s is referred to as %s", mismatch.number,
-               s.objects[mismatch.number].record->_typeName, mismatch.required->_typeName);
+    uint32_t faulty = 0;
+    if (s.claims.checkCycles(s.objects, faulty) != streamDetail::OwnershipClaims::Fault::None)
+        reject("object %u owns itself through a chain of owners", faulty);
+}
+
+bool BinaryStream::resolvePointerNotes()
+{
+    using Note = State::PointerNote;
+    using Fault = streamDetail::OwnershipClaims::Fault;
+    State& s = *_state;
+    Note* notes = s.pointerNotes.begin();
+    size_t count = s.pointerNotes.size();
+    // Entries are fetched this many notes ahead, so that their cache misses overlap.
+    constexpr size_t kAhead = 32;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + kAhead < count && notes[i + kAhead].declared != Note::kResolved)
+            s.objects.prefetch(notes[i + kAhead].reference.number);
+        Note& note = notes[i];
+        if (note.declared == Note::kResolved)
+            continue;
+        uint32_t number = note.reference.number;
+        uint32_t owner = note.reference.owner;
+        const RTTI& declared = *s.declaredClasses[note.declared];
+        NumberedObject* entry = &s.objects.at(number);
+        if (entry->object == nullptr)
+        {
+            if (!makeStandIn(number, declared, note.type))
+                return false;
+            entry = &s.objects.at(number);
+        }
+        if (owner != 0)
+        {
+            Fault fault = s.claim(*entry, number, owner);
+            if (fault != Fault::None)
+                return rejectClaim(static_cast<int>(fault), number);
+        }
+        if (entry->object != nullptr)
+        {
+            if (entry->kind() == ObjectKind::Temporary)
+                return reject("object %u is a temporary value and cannot be pointed to", number);
+            if (entry->record() != &declared && !entry->record()->isDerivedFrom(declared))
+                return reject("object %u of type %s is referred to as %s", number,
+                              entry->record()->_typeName, declared._typeName);
+        }
+        note.object = entry->object;
+        note.declared = Note::kResolved;
+    }
+    return true;
+}
+
+bool BinaryStream::makeStandIn(uint32_t number, const RTTI& declared, uint32_t typeIndex)
+{
+    // No record gave the number an object: the pointer gets a new object of the class its record
+    // names, with nothing read into it.
+    State& s = *_state;
+    if (typeIndex == State::PointerNote::kNoStandIn)
+        return reject("math value %u is referred to but never written", number);
+    const State::KnownType& type = s.types[typeIndex];
+    if (type.record == nullptr || type.creator == nullptr)
+    {
+        warnUnregistered(type.id); // the pointer stays null
+        return true;
+    }
+    if (type.record != &declared && !type.record->isDerivedFrom(declared))
+        return reject("an object of type %s is read where %s is declared", type.record->_typeName,
+                      declared._typeName);
+    if (!chargeMemory(type.objectSize))
+        return false;
+    s.objects.addMade(number, type.creator->create(), *type.record, s.cycle, false);
+    return true;
+}
+
+void BinaryStream::warnUnregistered(const Uuid& typeID)
+{
+    MVL_LOG(Log::Core, Log::Warning,
+            typeID.getString().c_str() << " is not a registered inspectable type");
 }
 
 bool BinaryStream::checkNumber(uint32_t number)
@@ -426,22 +584,38 @@ bool BinaryStream::registerObject(uint32_t number, void* object, const RTTI& rec
     if (!checkNumber(number))
         return false;
     NumberedObject& entry = s.objects.at(number);
+    // The same object met again under its number: an object and its first member held by value
+    // share an address, and so a number.
     if (entry.object == object)
-        return true; // the pointee of a pointer record, registered by that record
+        return true;
+    // A first member read through a reference accessor lives in a temporary but has the address,
+    // and so the number, of the object it is read into: pointers to the number mean that object.
+    if (_temporaryDepth > 0 && number == s.current && entry.object != nullptr)
+        return true;
+    if (entry.owned())
+        return reject("object %u is held by value and by an owning pointer", number);
+    // Pointer records that name an object written later by value make nothing: they are
+    // resolved at the end of the pass.
     if (entry.object != nullptr)
-    {
-        // A pointer record met before the object was written by value made a stand-in; the
-        // object read now replaces it. Anything else means two objects claim one number.
-        if (entry.kind != ObjectKind::Provisional || entry.filled || entry.cycle != s.cycle)
-            return reject("object number %u is used by two objects", number);
-        destroyMade(entry);
-    }
-    entry.object = object;
-    entry.record = &record;
-    entry.cycle = s.cycle;
-    entry.kind = _temporaryDepth > 0 ? ObjectKind::Temporary : ObjectKind::ByValue;
-    entry.filled = true;
+        return reject("object number %u is used by two objects", number);
+    s.objects.addByValue(entry, object, record, s.cycle, _temporaryDepth > 0, s.current);
+    if (s.current == 0)
+        s.rootNumber = number;
     return true;
+}
+
+bool BinaryStream::claimOwnership(uint32_t number, uint32_t owner)
+{
+    using Fault = streamDetail::OwnershipClaims::Fault;
+    Fault fault = _state->claim(_state->objects.at(number), number, owner);
+    return fault == Fault::None || rejectClaim(static_cast<int>(fault), number);
+}
+
+bool BinaryStream::rejectClaim(int fault, uint32_t number)
+{
+    if (fault == static_cast<int>(streamDetail::OwnershipClaims::Fault::SecondOwner))
+        return reject("object %u has a second owner", number);
+    return reject("object %u is held by value and cannot be owned by a pointer", number);
 }
 
 // ---- object records ----
@@ -586,8 +760,7 @@ bool BinaryStream::readObjectPasses(const RTTI& record, void* object)
         ok = readObjectRecord(record, object);
     }
     _firstPass = true;
-    s.settledPointers.clear();
-    s.numberedPointers.clear();
+    s.pointerNotes.clear();
     if (!ok)
     {
         _stream.clear();
@@ -612,31 +785,11 @@ bool BinaryStream::finishWithoutSecondPass()
         s.discardCycle(true);
         return false;
     }
-    for (const State::SettledPointer& pointer : s.settledPointers)
-        std::memcpy(pointer.slot, &pointer.object, sizeof(void*));
-    for (const State::NumberedPointer& pointer : s.numberedPointers)
-    {
-        NumberedObject* entry = s.objects.find(pointer.number);
-        void* object = entry != nullptr ? entry->object : nullptr;
-        std::memcpy(pointer.slot, &object, sizeof(void*));
-    }
+    for (const State::PointerNote& note : s.pointerNotes)
+        if (note.slot != nullptr)
+            std::memcpy(note.slot, &note.object, sizeof(void*));
+    s.pointerNotes.clear();
     return true;
-}
-
-inline void BinaryStream::notePointer(void* slot, uint32_t number)
-{
-    State& s = *_state;
-    if (slot == nullptr)
-    {
-        s.secondPassNeeded = true; // the caller stores the pointer itself
-        return;
-    }
-    // A pointer record that is read has made an entry for its number, unless it is null.
-    const NumberedObject* entry = number != 0 ? &s.objects[number] : nullptr;
-    if (entry == nullptr || s.isSettled(*entry))
-        s.settledPointers.push_back({slot, entry != nullptr ? entry->object : nullptr});
-    else
-        s.numberedPointers.push_back({slot, number});
 }
 
 bool BinaryStream::readObjectBody(const RTTI& record, void* object, uint32_t expectedNumber)
@@ -662,39 +815,52 @@ bool BinaryStream::readObjectBody(const RTTI& record, void* object, uint32_t exp
     AbstractAttribute* const* attributes = _state->attributesOf(record, count);
     if (count != attributesCount)
         return rejectAttributesCount(record, count, attributesCount);
-    bool noting = _firstPass && _state->notingPointers;
+    State& s = *_state;
+    bool noting = _firstPass && s.notingPointers;
+    uint32_t outerCurrent = s.current;
+    bool outerOwning = s.owning;
+    s.current = expectedNumber != 0 ? expectedNumber : number;
     auto unpack = [&](const AbstractAttribute* attribute)
     {
         // A setter, or a descriptor of the host's, expects the second pass.
         if (noting && !attribute->isReadInPlace())
-            _state->secondPassNeeded = true;
+            s.secondPassNeeded = true;
+        s.owning = attribute->isOwning();
         attribute->unpack(*this, object);
         return !_failed;
     };
+    bool ok = true;
     if (attributes != nullptr)
     {
-        for (AbstractAttribute* const* attribute = attributes; attribute != attributes + count;
-             ++attribute)
-            if (!unpack(*attribute))
-                return false;
-        return true;
+        for (AbstractAttribute* const* attribute = attributes;
+             ok && attribute != attributes + count; ++attribute)
+            ok = unpack(*attribute);
     }
-    for (unsigned int i = 0; i < count; ++i)
-        if (!unpack(record.getAttribute(i)))
-            return false;
-    return true;
+    else
+    {
+        for (unsigned int i = 0; ok && i < count; ++i)
+            ok = unpack(record.getAttribute(i));
+    }
+    s.current = outerCurrent;
+    s.owning = outerOwning;
+    return ok;
 }
 
 // ---- pointer records ----
 
 // Inline in readPointerRecord, its only caller.
-inline bool BinaryStream::readPointerBody(const RTTI& record, void*& object, uint32_t& number)
+inline bool BinaryStream::readPointerBody(const RTTI& record, void*& object, void* slot)
 {
     State& s = *_state;
+    uint32_t number = 0;
     if (!readU32(number))
         return false;
     if (number == 0)
+    {
+        if (_firstPass)
+            s.noteResolved(slot, nullptr);
         return true;
+    }
     char tail[16 + 1] = {};
     if (!readBytes(tail, sizeof(tail)))
         return false;
@@ -703,68 +869,56 @@ inline bool BinaryStream::readPointerBody(const RTTI& record, void*& object, uin
         return reject("pointer record with inline flag %u", inlineFlag);
     if (!checkNumber(number))
         return false;
-    NumberedObject* known = s.objects.find(number);
+    Uuid typeID;
+    std::memcpy(&typeID, tail, 16);
 
     if (!_firstPass)
     {
+        NumberedObject* known = s.objects.find(number);
         object = known != nullptr ? known->object : nullptr;
         if (object != nullptr && inlineFlag == 1)
             return readObjectBody(record, object, number);
         return true;
     }
 
-    if (known != nullptr)
+    if (inlineFlag == 0)
     {
-        // The data of an object is written once; a second copy would be read over the first.
-        if (inlineFlag == 1)
-            return reject("object %u is written twice", number);
-        if (!s.require(*known, number, record))
-            return reject("object %u is not a %s", number, record._typeName);
+        // An object read before or after: checked once the pass is over.
+        s.noteReference(slot, number, record, s.typeIndex(typeID));
         return true;
     }
-    Uuid typeID;
-    std::memcpy(&typeID, tail, 16);
-    const State::KnownType& type = s.knownType(typeID);
+    // The object's data follows: make it, of the class the record names.
+    if (s.objects.at(number).object != nullptr)
+        return reject("object %u is written twice", number);
+    const State::KnownType& type = s.types[s.typeIndex(typeID)];
     if (type.record == nullptr || type.creator == nullptr)
-        return readUnregisteredPointer(record, typeID, number, inlineFlag);
+    {
+        warnUnregistered(typeID);
+        return reject("the data of an object of an unregistered type cannot be skipped");
+    }
     if (type.record != &record && !type.record->isDerivedFrom(record))
         return reject("an object of type %s is read where %s is declared", type.record->_typeName,
                       record._typeName);
-
+    if (!chargeMemory(type.objectSize))
+        return false;
     void* made = type.creator->create();
-    NumberedObject& entry = s.objects.addMade(number, made, *type.record, s.cycle, inlineFlag == 1);
-    if (inlineFlag == 1)
-        return readObjectBody(record, made, number);
-    // A stand-in: the object written by value later may replace it, so check that one too.
-    s.require(entry, number, record);
-    return true;
-}
-
-bool BinaryStream::readUnregisteredPointer(const RTTI& record, const Uuid& typeID, uint32_t number,
-                                           unsigned int inlineFlag)
-{
-    MVL_LOG(Log::Core, Log::Warning,
-            typeID.getString().c_str() << " is not a registered inspectable type");
-    if (inlineFlag == 1)
-        return reject("the data of an object of an unregistered type cannot be skipped");
-    // The pointer stays null, unless an object gets this number later in the first pass.
-    _state->require(_state->objects.at(number), number, record);
-    return true;
+    s.objects.addMade(number, made, *type.record, s.cycle, true);
+    if (s.owning && !claimOwnership(number, s.current))
+        return false;
+    s.noteResolved(slot, made);
+    return readObjectBody(record, made, number);
 }
 
 bool BinaryStream::readPointerRecord(const RTTI& record, void*& object, void* slot)
 {
     object = nullptr;
-    uint32_t number = 0;
-    bool ok = enterRead() && readPointerBody(record, object, number);
+    bool ok = enterRead() && readPointerBody(record, object, slot);
     leaveRead();
     if (!ok || _failed)
     {
         object = nullptr;
         return false;
     }
-    if (_firstPass && _state->notingPointers)
-        notePointer(slot, number);
     return true;
 }
 
@@ -796,32 +950,34 @@ bool BinaryStream::readMathPointer(void*& value, BuiltinType type, unsigned int 
                                    void* slot)
 {
     value = nullptr;
-    uint32_t number = 0;
-    bool ok = enterRead() && readMathPointerBody(value, type, floatCount, number);
+    bool ok = enterRead() && readMathPointerBody(value, type, floatCount, slot);
     leaveRead();
     if (!ok || _failed)
     {
         value = nullptr;
         return false;
     }
-    if (_firstPass && _state->notingPointers)
-        notePointer(slot, number);
     return true;
 }
 
 bool BinaryStream::readMathPointerBody(void*& value, BuiltinType type, unsigned int floatCount,
-                                       uint32_t& number)
+                                       void* slot)
 {
     State& s = *_state;
     char header[5] = {};
     if (!readBytes(header, sizeof(header)))
         return false;
+    uint32_t number = 0;
     std::memcpy(&number, header, 4);
     unsigned char inlineFlag = static_cast<unsigned char>(header[4]);
     if (inlineFlag > 1 || (number == 0 && inlineFlag != 0))
         return reject("math value pointer record with inline flag %u", inlineFlag);
     if (number == 0)
+    {
+        if (_firstPass)
+            s.noteResolved(slot, nullptr);
         return true;
+    }
     if (!checkNumber(number))
         return false;
     const RTTI* record = builtinRTTISlot(type);
@@ -837,19 +993,21 @@ bool BinaryStream::readMathPointerBody(void*& value, BuiltinType type, unsigned 
         return true;
     }
 
-    if (NumberedObject* known = s.objects.find(number))
+    if (inlineFlag == 0)
     {
-        if (inlineFlag == 1)
-            return reject("math value %u is written twice", number);
-        if (!s.require(*known, number, *record))
-            return reject("object %u is not a %s", number, record->_typeName);
+        s.noteReference(slot, number, *record, State::PointerNote::kNoStandIn);
         return true;
     }
-    if (inlineFlag == 0)
-        return reject("math value %u is referred to before its data", number);
+    if (s.objects.at(number).object != nullptr)
+        return reject("math value %u is written twice", number);
     const IRTTICreator& creator = mathCreator(type);
+    if (!chargeMemory(creator.objectSize()))
+        return false;
     void* made = creator.create();
     s.objects.addMade(number, made, *record, s.cycle, true);
+    if (s.owning && !claimOwnership(number, s.current))
+        return false;
+    s.noteResolved(slot, made);
     return readBytes(made, 4 * floatCount);
 }
 

@@ -197,6 +197,19 @@ public:
             return rejectCount(count);
         return true;
     }
+    /// Memory a read may take for what it makes (container elements, map entries, objects made
+    /// for pointer records): kMemoryPerByte times the bytes it is given, plus kMemoryAllowance.
+    /// Counts are bounded by the bytes left, but nested containers would each claim the same
+    /// bytes again; this bound holds for the read as a whole.
+    static constexpr size_t kMemoryPerByte = 64;
+    static constexpr size_t kMemoryAllowance = size_t(1) << 20;
+    /// Counts bytes the read is about to allocate; false (the read rejected) past its budget.
+    bool chargeMemory(size_t bytes)
+    {
+        _charged += bytes;
+        return _charged <= _budget || rejectMemory();
+    }
+
     /// Rejects the read: logs the message (the first of a read only) and fails it.
     bool reject(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -252,13 +265,13 @@ private:
     }
     bool rejectTruncated();
     bool rejectCount(uint32_t count);
+    __attribute__((noinline, cold)) bool rejectMemory();
     /// Both passes of writeObject.
     void writeObjectPasses(const RTTI& record, const void* object);
     /// Both passes of readObject; the second one is replaced by storing the pointers the first
     /// one noted when every member it met is read in place.
     bool readObjectPasses(const RTTI& record, void* object);
     MVL_STREAM_INTERNAL bool finishWithoutSecondPass();
-    MVL_STREAM_INTERNAL void notePointer(void* slot, uint32_t number);
     // Read cycles: the outermost record read of a first pass starts one; the first record read
     // of the second pass checks what the first pass found; a rejected read is cleaned up when
     // its outermost record returns.
@@ -267,25 +280,31 @@ private:
     MVL_STREAM_COLD bool enterOuterRead();
     MVL_STREAM_COLD void endRejectedRead();
     MVL_STREAM_INTERNAL void validateFirstPass();
+    MVL_STREAM_INTERNAL bool resolvePointerNotes();
+    MVL_STREAM_COLD bool makeStandIn(uint32_t number, const RTTI& declared, uint32_t typeIndex);
+    MVL_STREAM_COLD void warnUnregistered(const Uuid& typeID);
     MVL_STREAM_INTERNAL bool checkNumber(uint32_t number);
     MVL_STREAM_INTERNAL bool registerObject(uint32_t number, void* object, const RTTI& record);
+    MVL_STREAM_INTERNAL bool claimOwnership(uint32_t number, uint32_t owner);
+    /// Reports a fault of OwnershipClaims::claim (given as its value).
+    MVL_STREAM_COLD bool rejectClaim(int fault, uint32_t number);
     MVL_STREAM_INTERNAL void writeObjectBody(const RTTI& record, const void* object,
                                              uint32_t number);
     MVL_STREAM_INTERNAL void packAttributes(const RTTI& record, const void* object);
     MVL_STREAM_INTERNAL bool readObjectBody(const RTTI& record, void* object,
                                             uint32_t expectedNumber);
-    MVL_STREAM_INTERNAL bool readPointerBody(const RTTI& record, void*& object, uint32_t& number);
-    MVL_STREAM_COLD bool readUnregisteredPointer(const RTTI& record, const Uuid& typeID,
-                                                 uint32_t number, unsigned int inlineFlag);
+    MVL_STREAM_INTERNAL bool readPointerBody(const RTTI& record, void*& object, void* slot);
     MVL_STREAM_COLD bool rejectAttributesCount(const RTTI& record, unsigned int count,
                                                uint32_t attributesCount);
     MVL_STREAM_INTERNAL bool readMathPointerBody(void*& value, BuiltinType type,
-                                                 unsigned int floatCount, uint32_t& number);
+                                                 unsigned int floatCount, void* slot);
 
     struct State;
     State* _state;
     bool _failed = false;
     int _temporaryDepth = 0;
+    size_t _charged = 0;
+    size_t _budget = SIZE_MAX;
 };
 
 namespace binaryDetail
@@ -428,6 +447,8 @@ template <typename Container, typename T> struct ArrayCodec
         {
             // Sized once, in the first pass: objects read into the elements are numbered by
             // address, and the second pass must find them where they are.
+            if (!stream.chargeMemory(size_t(count) * sizeof(T)))
+                return false;
             array.clear();
             array.resize(count);
             if constexpr (std::is_pointer<T>::value)
@@ -499,10 +520,13 @@ template <typename K, typename V> struct BinaryCodec<MvlMap<K, V>>
             return false;
         if (stream._firstPass)
             map.clear();
+        // An entry is a tree node: the key, the value, links and colour.
+        constexpr size_t kEntryBytes = sizeof(K) + sizeof(V) + 4 * sizeof(void*);
         for (uint32_t i = 0; i < count; ++i)
         {
             K key{};
-            if (!BinaryCodec<K>::read(stream, key))
+            if (!BinaryCodec<K>::read(stream, key) ||
+                (stream._firstPass && !stream.chargeMemory(kEntryBytes)))
                 return false;
             // A writer never repeats a key; a repeated one would read over the same value twice.
             bool present = map.contains(key);

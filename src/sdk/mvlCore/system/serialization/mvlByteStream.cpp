@@ -1,8 +1,11 @@
 // Growth, positioning and file transfer of the byte stream.
 #include "mvlCore/system/serialization/mvlByteStream.h"
 
+#include <cstdint>
 #include <istream>
 #include <ostream>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace mvl
 {
@@ -25,6 +28,20 @@ void ByteStream::grow(size_t extra)
         containerAllocationFailed(capacity, 1);
     _data = data;
     _capacity = capacity;
+    adviseHugePages();
+}
+
+void ByteStream::adviseHugePages()
+{
+    // The bytes of a large file are written once and read through: with 4 KiB pages, filling them
+    // would take a page fault every 4 KiB (a 77 MB stream, 19k faults).
+    constexpr size_t kLarge = size_t(4) << 20;
+    if (_capacity < kLarge)
+        return;
+    static const uintptr_t kPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t start = reinterpret_cast<uintptr_t>(_data) & ~(kPage - 1);
+    uintptr_t end = reinterpret_cast<uintptr_t>(_data) + _capacity;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 void ByteStream::reserve(size_t n)

@@ -101,6 +101,8 @@ public:
 
 private:
     void grow(size_t extra);
+    /// Asks for transparent huge pages for a large buffer.
+    void adviseHugePages();
 
     char* _data = nullptr;
     size_t _size = 0;

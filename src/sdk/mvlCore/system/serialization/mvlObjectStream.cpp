@@ -33,12 +33,12 @@ void destroyMade(const NumberedObject& entry)
 {
     for (BuiltinType type : {BuiltinType::Vector2, BuiltinType::Vector3, BuiltinType::Vector4,
                              BuiltinType::Quaternion})
-        if (entry.record == builtinRTTISlot(type))
+        if (entry.record() == builtinRTTISlot(type))
         {
             mathCreator(type).destroy(entry.object);
             return;
         }
-    if (const IRTTICreator* creator = RTTI::getCreator(entry.record->_typeID))
+    if (const IRTTICreator* creator = RTTI::getCreator(entry.record()->_typeID))
         creator->destroy(entry.object);
 }
 

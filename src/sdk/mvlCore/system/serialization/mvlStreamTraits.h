@@ -73,5 +73,19 @@ template <typename K, typename V> struct IsInert<MvlMap<K, V>> : IsInert<std::pa
 {
 };
 
+/// Pointers, or containers whose elements are pointers: what an owning attribute may hold.
+template <typename T> struct HoldsPointers : std::false_type
+{
+};
+template <typename V> struct HoldsPointers<V*> : std::true_type
+{
+};
+template <typename V> struct HoldsPointers<PODArray<V*>> : std::true_type
+{
+};
+template <typename V> struct HoldsPointers<Array<V*>> : std::true_type
+{
+};
+
 } // namespace streamDetail
 } // namespace mvl

@@ -8,6 +8,7 @@
 #include "mvlCore/system/serialization/mvlObjectStreamPrivate.h"
 #include "mvlCore/system/xml/mvlXMLDataFileParser.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <exception>
@@ -70,15 +71,36 @@ struct XMLStream::State
     // Reader.
     streamDetail::NumberedObjectTable objects;
     streamDetail::ClassRequirements requirements;
+    streamDetail::OwnershipClaims claims;
     std::vector<uint32_t> createdThisCycle;
     streamDetail::TemporaryQueue temporaries;
     /// Pointer elements whose content the first pass read: the second pass reads the same ones.
     std::unordered_set<const DataItem*> contentRead;
-    /// Number of the object made for a pointer whose content is being read (0: none), and the
-    /// numbers registered by value inside such content, by the made object's number: they name
-    /// memory of that object, and are forgotten when it is replaced.
+    /// The pointer element whose content made the object of a number. When the object read by
+    /// value replaces that object, the element's content is not read again: it would set the
+    /// members of the object read by value a second time.
+    std::unordered_map<uint32_t, const DataItem*> contentElement;
+    /// Numbers the first pass gave to pointer elements without "pointerID".
+    std::unordered_map<const DataItem*, uint32_t> defaultNumbers;
+    /// Number of the object made for a pointer whose content is being read (0: none), and what
+    /// that content registered, by the made object's number: numbers of objects read by value
+    /// (memory of the made object) and claims of its owning pointers. Both are forgotten when
+    /// the made object is replaced by the object read by value, whose content registers its own.
     uint32_t contentOwner = 0;
-    std::unordered_multimap<uint32_t, uint32_t> registeredInside;
+    struct Registered
+    {
+        uint32_t number;
+        bool claim;
+    };
+    std::unordered_multimap<uint32_t, Registered> registeredInside;
+    /// Number of the object whose attributes are being read (0 outside any), and whether the
+    /// attribute being read owns the pointers it holds.
+    uint32_t current = 0;
+    bool owning = false;
+    /// Number of the object read (the outermost element).
+    uint32_t rootNumber = 0;
+    /// Members met in the elements being read, innermost last (see readObjectBody).
+    std::vector<const AbstractAttribute*> seenMembers;
     int depth = 0;
     uint32_t cycle = 0;
     bool cycleInFirstPass = false;
@@ -90,9 +112,12 @@ struct XMLStream::State
 
     /// A stand-in made by this read can still be replaced by the object read by value, unless
     /// its own content is being read.
-    bool replaceable(const NumberedObject& entry) const
+    bool replaceable(NumberedObject& entry)
     {
-        return entry.kind == ObjectKind::Provisional && entry.cycle == cycle && !entry.reading;
+        if (entry.kind() != ObjectKind::Provisional)
+            return false;
+        const streamDetail::NumberedDetail& more = objects.detail(entry);
+        return more.cycle == cycle && !more.reading;
     }
 
     /// Notes that a pointer element declared record for number. False when the object registered
@@ -101,11 +126,12 @@ struct XMLStream::State
     {
         NumberedObject& entry = objects.at(number);
         bool settled =
-            entry.object != nullptr && !replaceable(entry) && entry.kind != ObjectKind::Temporary;
-        if (settled)
-            return entry.record->isDerivedFrom(record);
-        // Checked once the first pass has seen everything.
-        requirements.note(entry, number, record);
+            entry.object != nullptr && !replaceable(entry) && entry.kind() != ObjectKind::Temporary;
+        if (settled && !entry.record()->isDerivedFrom(record))
+            return false;
+        // Kept until the first pass has seen everything: the object can still be forgotten with
+        // the content it was read in, and the number given to another.
+        requirements.note(number, record);
         return true;
     }
 
@@ -113,27 +139,44 @@ struct XMLStream::State
     /// unless that is a stand-in made for a pointer, which is deleted and replaced: pointers to
     /// the number then mean the object read by value (an object and its first member share an
     /// address, so the writer gives both one number; the outer one is registered first).
-    void registerByValue(uint32_t number, void* object, const RTTI& record, bool temporary)
+    /// False when an owning pointer claimed the number.
+    bool registerByValue(uint32_t number, void* object, const RTTI& record, bool temporary)
     {
         NumberedObject& entry = objects.at(number);
         if (entry.object == object)
-            return;
+            return true;
+        if (entry.object != nullptr && !replaceable(entry))
+            return true;
+        if (entry.owned())
+            return false;
         if (entry.object != nullptr)
         {
-            if (!replaceable(entry))
-                return;
             streamDetail::destroyMade(entry);
             forgetRegisteredInside(number);
+            auto element = contentElement.find(number);
+            if (element != contentElement.end())
+            {
+                contentRead.erase(element->second);
+                contentElement.erase(element);
+            }
         }
         if (contentOwner != 0 && !temporary)
-            registeredInside.emplace(contentOwner, number);
-        entry.object = object;
-        entry.record = &record;
-        entry.cycle = cycle;
-        entry.kind = temporary ? ObjectKind::Temporary : ObjectKind::ByValue;
-        entry.filled = true;
-        entry.reading = false;
-        entry.handedOut = false;
+            registeredInside.emplace(contentOwner, Registered{number, false});
+        objects.addByValue(entry, object, record, cycle, temporary, current);
+        if (current == 0 && contentOwner == 0)
+            rootNumber = number;
+        return true;
+    }
+
+    /// Claims number for the owning pointer being read. False for a second owner or an object
+    /// held by value.
+    streamDetail::OwnershipClaims::Fault claim(uint32_t number)
+    {
+        auto fault =
+            claims.claim(objects, objects.at(number), number, current, current == rootNumber);
+        if (fault == streamDetail::OwnershipClaims::Fault::None && contentOwner != 0)
+            registeredInside.emplace(contentOwner, Registered{number, true});
+        return fault;
     }
 
     /// Forgets the objects registered by value inside the content of the made object `owner`,
@@ -143,15 +186,35 @@ struct XMLStream::State
         auto inside = registeredInside.equal_range(owner);
         for (auto registered = inside.first; registered != inside.second; ++registered)
         {
-            NumberedObject& entry = objects[registered->second];
-            if (entry.kind != ObjectKind::ByValue || entry.cycle != cycle)
+            NumberedObject& entry = objects[registered->second.number];
+            if (registered->second.claim)
+            {
+                streamDetail::OwnershipClaims::release(objects, entry);
                 continue;
-            entry.object = nullptr; // the class noted for it (required) stays to be checked
-            entry.record = nullptr;
-            entry.kind = ObjectKind::Empty;
-            entry.filled = false;
+            }
+            if (entry.kind() != ObjectKind::ByValue || objects.detail(entry).cycle != cycle)
+                continue;
+            entry.clear(); // the classes pointers required of the number stay to be checked
         }
         registeredInside.erase(inside.first, inside.second);
+    }
+
+    /// Deletes the objects this read made that no pointer received.
+    void dropUnreceived()
+    {
+        for (uint32_t number : createdThisCycle)
+        {
+            NumberedObject& entry = objects[number];
+            if (entry.kind() != ObjectKind::Provisional || entry.object == nullptr)
+                continue;
+            const streamDetail::NumberedDetail& more = objects.detail(entry);
+            if (more.cycle == cycle && !more.handedOut)
+            {
+                streamDetail::destroyMade(entry);
+                entry.clear();
+            }
+        }
+        createdThisCycle.clear();
     }
 
     /// Deletes the temporaries and the objects this read made that no pointer received (in a
@@ -159,19 +222,18 @@ struct XMLStream::State
     void discardCycle()
     {
         temporaries.clear();
-        for (uint32_t number : createdThisCycle)
-        {
-            NumberedObject& entry = objects[number];
-            if (entry.kind == ObjectKind::Provisional && entry.cycle == cycle &&
-                entry.object != nullptr && !entry.handedOut)
-                streamDetail::destroyMade(entry);
-        }
+        dropUnreceived();
         objects.reset();
         requirements.clear();
+        claims.clear();
         createdThisCycle.clear();
+        seenMembers.clear();
         contentRead.clear();
+        contentElement.clear();
+        defaultNumbers.clear();
         registeredInside.clear();
         contentOwner = 0;
+        rootNumber = 0;
     }
 
     void resetReader()
@@ -307,8 +369,14 @@ bool XMLStream::enterRead()
             s.cycleInFirstPass = true;
             ++s.cycle;
             s.requirements.clear();
+            s.claims.clear();
+            s.current = 0;
+            s.rootNumber = 0;
+            s.owning = false;
             s.createdThisCycle.clear();
             s.contentRead.clear();
+            s.contentElement.clear();
+            s.defaultNumbers.clear();
             s.registeredInside.clear();
             s.contentOwner = 0;
             s.reported = false;
@@ -338,6 +406,12 @@ void XMLStream::leaveRead()
 void XMLStream::validateFirstPass()
 {
     State& s = *_state;
+    uint32_t faulty = 0;
+    if (s.claims.checkCycles(s.objects, faulty) != streamDetail::OwnershipClaims::Fault::None)
+    {
+        reject("ownerChainAcyclic", "object %u owns itself through a chain of owners", faulty);
+        return;
+    }
     streamDetail::ClassRequirements::Mismatch mismatch;
     if (s.requirements.check(s.objects, mismatch))
         return;
@@ -346,7 +420,7 @@ void XMLStream::validateFirstPass()
                mismatch.number);
     else
         reject("record->isDerivedFrom(required)", "object %u of type %s is referred to as %s",
-               mismatch.number, s.objects[mismatch.number].record->_typeName,
+               mismatch.number, s.objects[mismatch.number].record()->_typeName,
                mismatch.required->_typeName);
 }
 
@@ -367,50 +441,121 @@ const DataItem* XMLStream::findObjectElement(const DataItem& parent, const RTTI&
 uint32_t XMLStream::nextPointerNumber(const DataItem& item)
 {
     uint32_t number = static_cast<uint32_t>(_nextDefaultID);
-    if (item.hasAttribute("pointerID"))
-        number = item.getAttribute<unsigned int>("pointerID");
     _nextDefaultID = static_cast<int32_t>(static_cast<uint32_t>(_nextDefaultID) + 1u);
-    return number;
+    if (item.hasAttribute("pointerID"))
+        return item.getAttribute<unsigned int>("pointerID");
+    // The second pass gives an element the number the first gave it. Counting alone would not:
+    // the second pass leaves out the content of a stand-in that an object read by value
+    // replaced, and the elements after it would be numbered otherwise. An element the first pass
+    // did not reach names no object.
+    State& s = *_state;
+    if (_firstPass)
+    {
+        s.defaultNumbers[&item] = number;
+        return number;
+    }
+    auto found = s.defaultNumbers.find(&item);
+    return found != s.defaultNumbers.end() ? found->second : 0;
+}
+
+void XMLStream::dropUnclaimedObjects()
+{
+    // Objects made for pointers that no pointer received in the end: the content that referred
+    // to them was that of a replaced stand-in. Nothing refers to them, and nothing would free
+    // them.
+    _state->dropUnreceived();
 }
 
 // ---- object elements ----
 
 bool XMLStream::readObjectElement(const RTTI& record, const DataItem& item, void* object)
 {
-    bool ok = enterRead() && readObjectBody(record, item, object);
+    bool ok = enterRead() && readObjectBody(record, item, object, 0);
     leaveRead();
     return ok && !_failed;
 }
 
-bool XMLStream::readObjectBody(const RTTI& record, const DataItem& item, void* object)
+bool XMLStream::readObjectBody(const RTTI& record, const DataItem& item, void* object,
+                               uint32_t number)
 {
-    if (_firstPass && item.hasAttribute("pointerID"))
+    State& s = *_state;
+    if (number == 0 && item.hasAttribute("pointerID"))
     {
-        uint32_t number = item.getAttribute<unsigned int>("pointerID");
+        number = item.getAttribute<unsigned int>("pointerID");
         // A number that already names another object keeps it: pointers to that number mean
         // the object registered first (an object and its first member share an address, so the
         // writer gives both one number).
-        if (number != 0)
-            _state->registerByValue(number, object, record, _temporaryDepth > 0);
+        if (_firstPass && number != 0 &&
+            !s.registerByValue(number, object, record, _temporaryDepth > 0))
+            return reject("!(owned && heldByValue)",
+                          "object %u is held by value and by an owning pointer", number);
     }
-    for (unsigned int i = 0, count = item.getChildrenCount(); i < count; ++i)
+    uint32_t outerCurrent = s.current;
+    bool outerOwning = s.owning;
+    if (number != 0)
+        s.current = number;
+    // Each member is read from one element: a second one would read the member again over
+    // objects already numbered (containers would be emptied under them). The members met are
+    // kept on a list of the stream's, not in this frame, which every level of nesting repeats.
+    size_t seenFrom = s.seenMembers.size();
+    bool ok = true;
+    for (unsigned int i = 0, count = item.getChildrenCount(); ok && i < count; ++i)
     {
         const DataItem& child = item.getChildAt(i);
         const AbstractAttribute* attribute = record.getAttribute(child.getName().c_str());
-        if (attribute != nullptr)
+        if (attribute == nullptr)
         {
-            attribute->unpack(*this, child, object);
-            if (_failed)
-                return false;
+            if (_firstPass)
+                warnUnexpected(child, item);
+            continue;
         }
-        else if (_firstPass)
+        if (_firstPass)
         {
-            MVL_LOG(Log::Core, Log::Warning,
-                    "Attribute named " << child.getName().c_str() << " unexpected on node "
-                                       << item.getName().c_str());
+            auto& seen = s.seenMembers;
+            if (std::find(seen.begin() + static_cast<std::ptrdiff_t>(seenFrom), seen.end(),
+                          attribute) != seen.end())
+            {
+                ok = reject("memberElementUnique", "member %s given twice in element %s",
+                            attribute->getName(), item.getName().c_str());
+                break;
+            }
+            seen.push_back(attribute);
         }
+        s.owning = attribute->isOwning();
+        attribute->unpack(*this, child, object);
+        ok = !_failed;
     }
-    return true;
+    s.seenMembers.resize(seenFrom);
+    s.current = outerCurrent;
+    s.owning = outerOwning;
+    return ok;
+}
+
+void XMLStream::warnUnexpected(const DataItem& child, const DataItem& item)
+{
+    MVL_LOG(Log::Core, Log::Warning,
+            "Attribute named " << child.getName().c_str() << " unexpected on node "
+                               << item.getName().c_str());
+}
+
+void XMLStream::warnUnregistered(const char* typeName)
+{
+    MVL_LOG(Log::Core, Log::Warning, typeName << " is not a registered inspectable type");
+}
+
+bool XMLStream::claimOwnership(uint32_t number)
+{
+    using Fault = streamDetail::OwnershipClaims::Fault;
+    switch (_state->claim(number))
+    {
+    case Fault::None:
+        return true;
+    case Fault::SecondOwner:
+        return reject("ownerUnique", "object %u has a second owner", number);
+    default:
+        return reject("!heldByValue", "object %u is held by value and cannot be owned by a pointer",
+                      number);
+    }
 }
 
 // ---- pointer elements ----
@@ -440,17 +585,19 @@ bool XMLStream::readPointerBody(const RTTI& record, const DataItem& item, void*&
         NumberedObject* entry = s.objects.find(number);
         object = entry != nullptr ? entry->object : nullptr;
         if (object != nullptr && s.contentRead.count(&item) != 0 &&
-            !readObjectBody(record, item, object))
+            !readObjectBody(record, item, object, number))
             return false;
         // Only now may the pointer's owner adopt the object.
         if (object != nullptr)
-            s.objects.find(number)->handedOut = true;
+            s.objects.detail(*s.objects.find(number)).handedOut = true;
         return true;
     }
 
     if (!s.require(number, record))
         return reject("record->isDerivedFrom(required)", "object %u is not a %s", number,
                       record._typeName);
+    if (s.owning && !claimOwnership(number))
+        return false;
     if (s.objects.find(number) != nullptr)
         return true;
 
@@ -465,9 +612,7 @@ bool XMLStream::readPointerBody(const RTTI& record, const DataItem& item, void*&
     }
     if (made == nullptr || s.cachedCreator == nullptr)
     {
-        MVL_LOG(Log::Core, Log::Warning,
-                (typeName != nullptr ? typeName->c_str() : record._typeName)
-                    << " is not a registered inspectable type");
+        warnUnregistered(typeName != nullptr ? typeName->c_str() : record._typeName);
         return true; // the pointer stays null and the content is not read
     }
     if (!made->isDerivedFrom(record))
@@ -477,16 +622,18 @@ bool XMLStream::readPointerBody(const RTTI& record, const DataItem& item, void*&
 
     void* instance = s.cachedCreator->create();
     bool hasContent = item.getChildrenCount() != 0;
-    s.objects.addMade(number, instance, *made, s.cycle, hasContent).reading = hasContent;
+    s.objects.detail(s.objects.addMade(number, instance, *made, s.cycle, hasContent)).reading =
+        hasContent;
     s.createdThisCycle.push_back(number);
     if (!hasContent)
         return true;
     s.contentRead.insert(&item);
+    s.contentElement[number] = &item;
     uint32_t outerOwner = s.contentOwner;
     s.contentOwner = number;
-    bool ok = readObjectBody(record, item, instance);
+    bool ok = readObjectBody(record, item, instance, number);
     s.contentOwner = outerOwner;
-    s.objects[number].reading = false; // the table may have grown meanwhile
+    s.objects.detail(s.objects[number]).reading = false; // the table may have grown meanwhile
     return ok;
 }
 
@@ -522,13 +669,15 @@ bool XMLStream::readMathPointerBody(const DataItem& item, void*& value, BuiltinT
         NumberedObject* entry = s.objects.find(number);
         value = entry != nullptr ? entry->object : nullptr;
         if (entry != nullptr)
-            entry->handedOut = true;
+            s.objects.detail(*entry).handedOut = true;
         return true;
     }
 
     if (!s.require(number, *record))
         return reject("record->isDerivedFrom(required)", "object %u is not a %s", number,
                       record->_typeName);
+    if (s.owning && !claimOwnership(number))
+        return false;
     if (s.objects.find(number) != nullptr)
         return true;
     const IRTTICreator& creator = streamDetail::mathCreator(type);

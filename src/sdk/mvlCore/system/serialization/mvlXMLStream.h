@@ -13,9 +13,11 @@
 #include "mvlCore/system/inspection/mvlRTTI.h"
 #include "mvlCore/system/serialization/mvlStreamTraits.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace mvl
 {
@@ -94,6 +96,8 @@ public:
         _firstPass = false;
         if (ok)
             ok = read(*child, object);
+        if (ok)
+            dropUnclaimedObjects();
         _nextDefaultID = kFirstDefaultID;
         _firstPass = true;
         return ok;
@@ -271,11 +275,20 @@ private:
     bool enterRead();
     void leaveRead();
     void validateFirstPass();
-    bool readObjectBody(const RTTI& record, const DataItem& item, void* object);
+    /// Reads the attribute elements of item into object; `number` is the object's number when
+    /// the caller registered it already (0: from item's "pointerID").
+    bool readObjectBody(const RTTI& record, const DataItem& item, void* object, uint32_t number);
+    bool claimOwnership(uint32_t number);
+    // Log lines kept out of the reading frames, which nest once per element level.
+    __attribute__((noinline, cold)) static void warnUnexpected(const DataItem& child,
+                                                               const DataItem& item);
+    __attribute__((noinline, cold)) static void warnUnregistered(const char* typeName);
     bool readPointerBody(const RTTI& record, const DataItem& item, void*& object);
     bool readMathPointerBody(const DataItem& item, void*& value, BuiltinType type,
                              unsigned int floats);
     uint32_t nextPointerNumber(const DataItem& item);
+    /// After both passes of unpack: deletes the objects made for pointers that none received.
+    void dropUnclaimedObjects();
 
     struct State;
     State* _state;
@@ -455,12 +468,24 @@ template <typename Container, typename T> struct ArrayCodec
                                  "array of %u entries read as %u in the second pass",
                                  static_cast<unsigned int>(array.size()), count);
         }
+        // Entries stand at their positions unless an "index" says otherwise; from the first one
+        // that does, the entries taken are marked, so that none is read twice.
+        std::vector<bool> taken;
         for (unsigned int i = 0; i < count; ++i)
         {
             const DataItem& entry = item.getChildAt(i);
             unsigned int index = 0;
-            if (!stream.entryIndex(entry, i, array.size(), index) ||
-                !XMLCodec<T>::read(stream, entry, array[index]))
+            if (!stream.entryIndex(entry, i, array.size(), index))
+                return false;
+            if (stream._firstPass && (index != i || !taken.empty()))
+            {
+                if (taken.empty())
+                    taken.assign(count, false), std::fill(taken.begin(), taken.begin() + i, true);
+                if (taken[index])
+                    return stream.reject("indexUnique", "array entry %u given twice", index);
+                taken[index] = true;
+            }
+            if (!XMLCodec<T>::read(stream, entry, array[index]))
                 return false;
         }
         return true;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -245,6 +246,27 @@ private:
         }
         put(run, static_cast<size_t>(end - run));
     }
+    // An element's text. A reader drops text that is only whitespace (it cannot be told from
+    // the indentation), so such text is written as character references, which read back as
+    // the same characters.
+    void contentText(const char* text, size_t length)
+    {
+        bool blank = true;
+        for (size_t i = 0; i < length && blank; ++i)
+            blank = text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r';
+        if (!blank)
+        {
+            expand(text, length, '\0');
+            return;
+        }
+        for (size_t i = 0; i < length; ++i)
+        {
+            char reference[8];
+            int n = snprintf(reference, sizeof(reference), "&#x%X;",
+                             static_cast<unsigned char>(text[i]));
+            put(reference, static_cast<size_t>(n));
+        }
+    }
     void element(const DataItem& item, unsigned int indent)
     {
         // Texts are handed to the document as C strings, so each ends at its first NUL.
@@ -285,7 +307,7 @@ private:
         {
             put('>');
             if (childCount == 0)
-                expand(content, contentLength, '\0');
+                contentText(content, contentLength);
             else
             {
                 put('\n');
@@ -333,6 +355,9 @@ struct XMLDataFileParser::ReadContext
 {
     std::vector<std::string> fileChain; // canonical names of the files being read, outermost first
     unsigned int includedFiles = 0;
+    std::set<std::string> distinctFiles; // canonical names of every file read
+    size_t distinctBytes = 0;            // text of the document itself and of each file, once
+    size_t parsedBytes = 0;              // text parsed, a file counted each time it is included
     unsigned int depthAbove = 0; // elements above the one being filled (an include's parents)
 };
 
@@ -553,6 +578,17 @@ bool XMLDataFileParser::readFileInto(const char* fileName, DataItem& target, Rea
         return reject("thisFile.size() > 0", "read", __LINE__, "Unable to load file %s", fileName);
     buffer.get()[used] = '\0';
 
+    // Each file is text the caller gave; the same file included again and again is not, and
+    // would grow the tree without bound (a few kilobytes of includes, gigabytes of items).
+    if (context.distinctFiles.insert(canonical).second)
+        context.distinctBytes += used;
+    context.parsedBytes += used;
+    if (context.parsedBytes > kMaxRepeatedText * context.distinctBytes)
+        return reject("parsedBytes <= kMaxRepeatedText * distinctBytes", "include", __LINE__,
+                      "Includes repeat too much text: %zu bytes read for %zu bytes of distinct "
+                      "files (at most %u times as much) when including %s",
+                      context.parsedBytes, context.distinctBytes, kMaxRepeatedText, fileName);
+
     context.fileChain.push_back(canonical);
     bool ok = parseText(buffer.get(), fileName, directoryOf(fileName), target, context);
     context.fileChain.pop_back();
@@ -597,6 +633,7 @@ bool XMLDataFileParser::readOwnedText(char* text, size_t length, DataItem& root)
     if (text == nullptr || length == 0 || text[0] == '\0')
         return reject("thisBuffer.size() > 0", "readFromBuffer", __LINE__, "Unable to load buffer");
     ReadContext context;
+    context.distinctBytes = context.parsedBytes = length;
     DataItem result;
     _succeeded = parseText(text, nullptr, _fileName.pathname(true), result, context);
     if (_succeeded)

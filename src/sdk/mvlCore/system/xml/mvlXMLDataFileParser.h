@@ -20,7 +20,8 @@ class DataItem;
 /// root element of that file, named relative to the directory of the file that includes it.
 ///
 /// Rejected input (missing, empty or malformed text, no root element, a bad include, an include
-/// cycle, nesting deeper than kMaxElementDepth or includes deeper than kMaxIncludeDepth) is
+/// cycle, nesting deeper than kMaxElementDepth, includes deeper than kMaxIncludeDepth, more
+/// than kMaxIncludedFiles includes or more than kMaxRepeatedText times the distinct text) is
 /// reported in the assertion output form and the log, the read returns false, the text is kept
 /// in getErrorMessage() and the root item is left as it was. As the reading functions always
 /// did, a file that exists but cannot be opened throws std::runtime_error("cannot open file "
@@ -35,6 +36,10 @@ public:
     static constexpr unsigned int kMaxIncludeDepth = 32;
     /// Most included files read for one document.
     static constexpr unsigned int kMaxIncludedFiles = 4096;
+    /// Most text one document read parses, as a multiple of the text of its distinct files (the
+    /// document and each file it includes, counted once): including one file many times is
+    /// bounded by it. Items are bounded with the text (each takes at least 4 characters).
+    static constexpr unsigned int kMaxRepeatedText = 16;
 
     XMLDataFileParser();
     /// Reads fileName into root; see succeeded() / getErrorMessage() for the outcome.
