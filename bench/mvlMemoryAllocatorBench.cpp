@@ -1,7 +1,8 @@
 // The heap allocator against plain malloc/free: allocate/deallocate pairs of 16-256 bytes, with no
 // other block live and with 1,024 live blocks per thread, on 1 and 8 threads. Ends with a table of
-// time ratios (heap allocator / malloc, and the cost floor of its atomic operations) of each pair
-// of runs.
+// time ratios (heap allocator / malloc, and malloc with shared atomic statistics, the design the
+// allocator's per-thread counters replaced) of each pair of runs.
+#include "mvlBenchRatioReporter.h"
 #include "mvlCore/system/memory/mvlMemoryAllocator.h"
 
 #include <algorithm>
@@ -37,8 +38,8 @@ struct HeapAllocator
     static void deallocate(void* p) { s_heapAllocator->deallocate(p, kStatId); }
 };
 
-// malloc/free plus the five atomic read-modify-writes the heap allocator does per pair (an id,
-// bytes and count up, bytes and count down) on shared counters: the floor of its cost.
+// malloc/free plus five atomic read-modify-writes per pair (an id, bytes and count up, bytes and
+// count down) on shared counters: the floor of the cost of statistics shared by all threads.
 struct alignas(16) SharedCounters
 {
     std::atomic<int64_t> bytes{0};
@@ -95,58 +96,6 @@ template <typename Source> void pairsWithLiveBlocks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// Prints the usual console table, then the ratio of each heap-allocator run to its malloc run
-// (medians when the runs are repeated).
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        // Repeated runs may reach the reporter only as aggregates: their median stands for them.
-        for (const Run& run : reports)
-        {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration)
-                _times[run.run_name.str()].push_back(run.GetAdjustedRealTime());
-            else if (run.aggregate_name == "median")
-                _times[run.run_name.str()] = {run.GetAdjustedRealTime()};
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-    void Finalize() override
-    {
-        std::printf("\nratio heap allocator / malloc (median wall time per pair, %s)\n",
-                    "same thread count");
-        for (const auto& [name, mallocTimes] : _times)
-        {
-            size_t at = name.find("/malloc");
-            if (at == std::string::npos)
-                continue;
-            double mallocTime = median(mallocTimes);
-            for (const char* contender : {"/heapAllocator", "/mallocWithAtomics"})
-            {
-                std::string otherName = name;
-                otherName.replace(at, 7, contender);
-                auto other = _times.find(otherName);
-                if (other != _times.end() && mallocTime > 0)
-                    std::printf("  %-45s %.2fx  (%.1f ns / %.1f ns)\n", otherName.c_str(),
-                                median(other->second) / mallocTime, median(other->second),
-                                mallocTime);
-            }
-        }
-        ConsoleReporter::Finalize();
-    }
-
-private:
-    static double median(std::vector<double> values)
-    {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
-    std::map<std::string, std::vector<double>> _times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -171,7 +120,8 @@ int main(int argc, char** argv)
             ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    mvlbench::RatioReporter reporter("/malloc", {"/heapAllocator", "/mallocWithAtomics"},
+                                     "heap allocator / malloc");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -79,6 +79,13 @@ TEST(SafeFormattingTest, CopiesAndFormatsStayInsideTheBuffer)
     EXPECT_STREQ(buffer, "12345-a");
     EXPECT_EQ(mvl::sprintfSafe(buffer, sizeof(buffer), "%s", "ok"), 2);
     EXPECT_STREQ(buffer, "ok");
+
+    // A zero-sized destination (the last byte of a full buffer, say) is never written, not even
+    // the byte before it.
+    char guarded[3] = {'a', 'b', 'c'};
+    EXPECT_EQ(mvl::strcpySafe(guarded + 1, 0, "xyz"), guarded + 1);
+    EXPECT_EQ(mvl::sprintfSafe(guarded + 1, 0, "%s", "xyz"), 3);
+    EXPECT_EQ(std::string(guarded, 3), "abc");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "mvlLogTestSupport.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -83,6 +84,32 @@ TEST_F(LogTest, DefaultVerbosityPassesInfoAndDropsDebugUnformatted)
     MVL_LOG_ERROR("silenced " << count());
     EXPECT_EQ(formatted, 1);
     EXPECT_EQ(a.messages.size(), 3u);
+}
+
+TEST_F(LogTest, UnknownModulesAreDisabledAndTheirVerbosityIsIgnored)
+{
+    RecordingLogger logger;
+    Log* log = mvl::getLog();
+    const int32_t unknown[] = {Log::kModuleCount, -1, 1000, INT32_MIN, INT32_MAX};
+    for (int32_t value : unknown)
+    {
+        SCOPED_TRACE(value);
+        const Log::Module module = static_cast<Log::Module>(value);
+        for (int severity = Log::Error; severity <= Log::Debug; ++severity)
+            EXPECT_FALSE(log->isEnabled(module, static_cast<Log::Severity>(severity)));
+        log->setVerbosity(module, Log::Debug);
+        EXPECT_EQ(log->getVerbosity(module), -1);
+        EXPECT_FALSE(mvl::setLogVerbosity(module, Log::Debug));
+        EXPECT_EQ(mvl::getLogVerbosity(module), -1);
+        MVL_LOG(module, Log::Error, "to no module");
+    }
+    // Nothing was written beside the table: the known modules and the loggers are as they were.
+    EXPECT_EQ(log->getVerbosity(Log::Core), Log::Info);
+    EXPECT_EQ(log->getVerbosity(Log::Legacy), Log::Info);
+    EXPECT_EQ(log->getLoggerCount(), 1u);
+    EXPECT_TRUE(logger.messages.empty());
+    MVL_LOG_INFO("still delivered");
+    EXPECT_EQ(logger.messages.size(), 1u);
 }
 
 TEST_F(LogTest, LoggersReceiveInCreationOrderAndLeaveWhenDestroyed)

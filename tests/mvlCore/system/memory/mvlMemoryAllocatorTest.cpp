@@ -11,6 +11,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -174,6 +175,39 @@ TEST(MemoryAllocatorMallocDeathTest, BadAlignmentAndNullDeallocationAreFatal)
                 "p != NULL");
     EXPECT_EXIT(allocator.allocate(8, 1, mvl::kMemoryStatCount), testing::KilledBySignal(SIGTRAP),
                 "Morvel assert failed: statId < kMemoryStatCount");
+}
+
+// A host object built before the core default allocator is destroyed after it at exit, and
+// frees its block then: the allocator must still work (its statistics must not be gone).
+struct FreesAtExit
+{
+    void* block = nullptr;
+    ~FreesAtExit()
+    {
+        if (block != nullptr)
+            mvl::getCoreDefaultAllocator()->deallocate(block, 3);
+    }
+};
+
+TEST(MemoryAllocatorMallocDeathTest, CoreDefaultAllocatorOutlivesStaticDestructors)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, allocator not yet built
+    EXPECT_EXIT(
+        {
+            static FreesAtExit holder;
+            holder.block = mvl::getCoreDefaultAllocator()->allocate(64, 16, 3);
+            // Another thread's shard too: its slot's counters are freed with the allocator.
+            std::thread(
+                []
+                {
+                    mvl::getCoreDefaultAllocator()->deallocate(
+                        mvl::getCoreDefaultAllocator()->allocate(8, 1, 3), 3);
+                })
+                .join();
+            exit(mvl::getCoreDefaultAllocator()->getMemoryStats().getAllocationCount(3) == 1 ? 0
+                                                                                             : 2);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(ProxyAllocatorTest, ForwardsUnderItsOwnStatisticsIdentifier)

@@ -3,8 +3,10 @@
 #include "mvlCore/system/thread/mvlScopedLock.h"
 #include "mvlCore/system/thread/mvlSpinLock.h"
 #include "mvlCore/system/thread/mvlSynchroBarrier.h"
+#include "mvlCore/system/thread/mvlThreadSlot.h"
 #include "mvlCore/system/thread/mvlThreading.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -313,6 +315,41 @@ TEST(TaskConcurrencyTest, StopTaskEndsARunningTask)
     EXPECT_TRUE(mvl::stopTask(threadDef, &task));
     EXPECT_FALSE(task.isRunningTask());
     EXPECT_EQ(threadDef._arg, nullptr);
+}
+
+// Live threads hold distinct slots; the slots of ended threads go to later threads, so the slots
+// in use stay within the number of threads alive at once.
+TEST(ThreadSlotConcurrencyTest, LiveThreadsHoldDistinctSlotsThatLaterThreadsReuse)
+{
+    constexpr unsigned int kLive = 8;
+    std::vector<unsigned int> first(kLive);
+    std::atomic<unsigned int> arrived{0};
+    runThreads(kLive,
+               [&](unsigned int index)
+               {
+                   first[index] = mvl::getCurrentThreadSlot();
+                   EXPECT_EQ(mvl::getCurrentThreadSlot(), first[index]);
+                   // Stay alive until all have their slot.
+                   arrived.fetch_add(1);
+                   while (arrived.load() < kLive)
+                       mvl::yieldCurrentThread();
+               });
+    std::vector<unsigned int> sorted = first;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    EXPECT_LT(sorted.back(), mvl::kThreadSlotCount);
+
+    for (unsigned int round = 0; round < 20; ++round)
+    {
+        std::vector<unsigned int> later(kLive);
+        runThreads(kLive, [&](unsigned int index) { later[index] = mvl::getCurrentThreadSlot(); });
+        for (unsigned int slot : later)
+        {
+            // This thread and the test runner's own threads may hold a few more slots.
+            EXPECT_LT(slot, mvl::kThreadSlotCount);
+            EXPECT_LT(slot, kLive + 8u) << "slots of ended threads are not reused";
+        }
+    }
 }
 
 } // namespace

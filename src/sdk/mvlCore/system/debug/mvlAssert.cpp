@@ -62,6 +62,8 @@ void exitOutput(const char* file, const char* function, unsigned int line, const
 
 char* strcpySafe(char* dst, size_t size, const char* src)
 {
+    if (size == 0)
+        return dst;
     strncpy(dst, src, size);
     dst[size - 1] = '\0';
     return dst;
@@ -79,7 +81,8 @@ int sprintfSafe(char* dst, size_t size, const char* fmt, ...)
 int vsprintfSafe(char* dst, size_t size, const char* fmt, va_list args)
 {
     int result = vsnprintf(dst, size, fmt, args);
-    dst[size - 1] = '\0';
+    if (size != 0)
+        dst[size - 1] = '\0';
     return result;
 }
 

@@ -18,11 +18,12 @@ MVL_API void assertFailedOutput(const char* condition, const char* file, const c
 MVL_API void exitOutput(const char* file, const char* function, unsigned int line,
                         const char* format, ...) __attribute__((format(printf, 4, 5)));
 
-/// strncpy followed by dst[size - 1] = NUL: the copy always ends inside the buffer. Returns dst.
+/// strncpy followed by dst[size - 1] = NUL: the copy always ends inside the buffer; a buffer of
+/// size 0 is left untouched. Returns dst.
 MVL_API char* strcpySafe(char* dst, size_t size, const char* src);
 
-/// vsnprintf followed by dst[size - 1] = NUL. Returns what vsnprintf returned: the length the full
-/// text would have, or a negative value on a format error.
+/// vsnprintf followed by dst[size - 1] = NUL (nothing is written for size 0). Returns what
+/// vsnprintf returned: the length the full text would have, or a negative value on a format error.
 MVL_API int sprintfSafe(char* dst, size_t size, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 MVL_API int vsprintfSafe(char* dst, size_t size, const char* fmt, va_list args)

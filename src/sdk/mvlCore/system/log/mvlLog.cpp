@@ -19,8 +19,10 @@ namespace
 {
 
 Log* s_Log = nullptr;
-/// The logger behind setLogCallback, owned by the library.
+/// The logger behind setLogCallback, owned by the library, and the lock that serialises
+/// setLogCallback (taken before gLogMutex, never inside it).
 CallbackLogger* s_hostCallbackLogger = nullptr;
+SpinLock s_hostCallbackLock;
 /// Set while this thread holds gLogMutex: the lock is not recursive, so a message logged from
 /// inside a logger (or an assertion report raised there) must not try to take it again.
 thread_local bool t_holdsLogLock = false;
@@ -76,9 +78,17 @@ const char* const kFileTags[4] = {"ERROR: ", "WARNING: ", "INFO: ", "DEBUG: "};
 const char* const kCallbackTags[4] = {"Morvel [ERROR] - ", "Morvel [WARNING] - ",
                                       "Morvel [INFO] - ", "Morvel [DEBUG] - "};
 
-bool isValidModule(Log::Module module)
+/// Unlinks the library's callback logger under the log's lock, then destroys it: no message can
+/// reach it while it is being destroyed. Called under s_hostCallbackLock or single-threaded.
+void removeHostCallbackLogger()
 {
-    return static_cast<int>(module) >= 0 && static_cast<int>(module) < Log::kModuleCount;
+    CallbackLogger* logger = s_hostCallbackLogger;
+    s_hostCallbackLogger = nullptr;
+    if (logger == nullptr)
+        return;
+    if (s_Log != nullptr)
+        s_Log->removeLogger(logger);
+    delete logger;
 }
 
 } // namespace
@@ -138,8 +148,7 @@ void allocateLog()
 void deallocateLog()
 {
     setAssertLogHandler(nullptr);
-    delete s_hostCallbackLogger;
-    s_hostCallbackLogger = nullptr;
+    removeHostCallbackLogger();
     delete s_Log;
     s_Log = nullptr;
 }
@@ -151,7 +160,7 @@ Log* getLog()
 
 bool setLogVerbosity(Log::Module module, int verbosity)
 {
-    if (s_Log == nullptr || !isValidModule(module))
+    if (s_Log == nullptr || !Log::isKnownModule(module))
         return false;
     s_Log->setVerbosity(module, verbosity);
     return true;
@@ -159,9 +168,7 @@ bool setLogVerbosity(Log::Module module, int verbosity)
 
 int getLogVerbosity(Log::Module module)
 {
-    if (s_Log == nullptr || !isValidModule(module))
-        return -1;
-    return s_Log->getVerbosity(module);
+    return s_Log != nullptr ? s_Log->getVerbosity(module) : -1;
 }
 
 // ---- loggers ----
@@ -224,6 +231,11 @@ CallbackLogger::CallbackLogger(LogCallback callback, void* userData)
 {
 }
 
+CallbackLogger::CallbackLogger(LogCallback callback, void* userData, DeferRegistration defer)
+    : ILogger(defer), _callback(callback), _userData(userData)
+{
+}
+
 void CallbackLogger::setCallback(LogCallback callback, void* userData)
 {
     MVL_ASSERT_MSG(!t_holdsLogLock, "a logger cannot change a callback");
@@ -245,17 +257,26 @@ void CallbackLogger::trace(Log::Module, Log::Severity severity, const char* mess
 
 bool setLogCallback(LogCallback callback, void* userData)
 {
+    MVL_ASSERT_MSG(!t_holdsLogLock, "a logger cannot change the host callback");
     if (s_Log == nullptr)
         return false;
+    ScopedLock<SpinLock> guard(s_hostCallbackLock);
     if (callback == nullptr)
     {
-        delete s_hostCallbackLogger;
-        s_hostCallbackLogger = nullptr;
+        removeHostCallbackLogger();
     }
     else if (s_hostCallbackLogger == nullptr)
-        s_hostCallbackLogger = new CallbackLogger(callback, userData);
+    {
+        // Registered only once whole, so that no message reaches it half built.
+        CallbackLogger* logger =
+            new CallbackLogger(callback, userData, ILogger::DeferRegistration());
+        s_Log->addLogger(logger);
+        s_hostCallbackLogger = logger;
+    }
     else
+    {
         s_hostCallbackLogger->setCallback(callback, userData);
+    }
     return true;
 }
 

@@ -41,20 +41,29 @@ public:
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
-    /// Whether a message of this severity for this module would reach the loggers.
+    /// Whether module is one of the table's (Core, Legacy).
+    static bool isKnownModule(Module module)
+    {
+        return static_cast<uint32_t>(module) < static_cast<uint32_t>(kModuleCount);
+    }
+    /// Whether a message of this severity for this module would reach the loggers; never for an
+    /// unknown module.
     bool isEnabled(Module module, Severity severity) const
     {
-        return _verbosity[module].load(std::memory_order_relaxed) >= severity;
+        return isKnownModule(module) &&
+               _verbosity[module].load(std::memory_order_relaxed) >= severity;
     }
     /// Messages up to and including `verbosity` pass for the module (Info by default; -1
-    /// silences it). Any thread may change it at any time.
+    /// silences it). Any thread may change it at any time. An unknown module is ignored.
     void setVerbosity(Module module, int verbosity)
     {
-        _verbosity[module].store(verbosity, std::memory_order_relaxed);
+        if (isKnownModule(module))
+            _verbosity[module].store(verbosity, std::memory_order_relaxed);
     }
+    /// The module's verbosity; -1 for an unknown module.
     int getVerbosity(Module module) const
     {
-        return _verbosity[module].load(std::memory_order_relaxed);
+        return isKnownModule(module) ? _verbosity[module].load(std::memory_order_relaxed) : -1;
     }
 
     /// Hands the message to every logger, whatever the verbosity (the macros check it first).

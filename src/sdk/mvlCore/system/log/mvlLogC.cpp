@@ -3,27 +3,15 @@
 #include "mvlCore/system/log/mvlLog.h"
 #include "mvlCore/system/log/mvlLogger.h"
 
-namespace
-{
-
-bool isModule(int module)
-{
-    return module >= 0 && module < mvl::Log::kModuleCount;
-}
-
-} // namespace
-
+// Unknown modules are answered by the log itself (refused, verbosity -1).
 int mvlSetLogVerbosity(int module, int verbosity)
 {
-    return isModule(module) &&
-                   mvl::setLogVerbosity(static_cast<mvl::Log::Module>(module), verbosity)
-               ? 1
-               : 0;
+    return mvl::setLogVerbosity(static_cast<mvl::Log::Module>(module), verbosity) ? 1 : 0;
 }
 
 int mvlGetLogVerbosity(int module)
 {
-    return isModule(module) ? mvl::getLogVerbosity(static_cast<mvl::Log::Module>(module)) : -1;
+    return mvl::getLogVerbosity(static_cast<mvl::Log::Module>(module));
 }
 
 int mvlSetLogCallback(mvlLogCallback callback, void* userData)

@@ -11,11 +11,18 @@ namespace mvl
 
 /// A receiver of the global log's messages. The constructor registers the logger with the global
 /// log (which must exist: fatal assertion otherwise) and the destructor removes it, so a logger
-/// is active exactly while it exists. Create and destroy loggers while no other thread logs: a
-/// message arriving while the object is half built or half destroyed would reach the base class.
+/// is active exactly while it exists. A message arriving from another thread while the object is
+/// half built or half destroyed would reach the base class: create and destroy loggers while no
+/// other thread logs, or register a whole logger yourself (DeferRegistration, then
+/// Log::addLogger) and unlink it (Log::removeLogger) before destroying it.
 class MVL_API ILogger
 {
 public:
+    /// Selects the constructor that leaves registration to the owner, once the logger is whole.
+    struct DeferRegistration
+    {
+    };
+
     ILogger();
     virtual ~ILogger();
     ILogger(const ILogger&) = delete;
@@ -24,6 +31,9 @@ public:
     /// Receives one message, under the log's lock: keep it short, and do not log or assert here.
     virtual void trace(Log::Module module, Log::Severity severity, const char* message,
                        const char* file, int line, const char* function) = 0;
+
+protected:
+    explicit ILogger(DeferRegistration) {}
 };
 
 /// Writes each message to standard error:
@@ -77,6 +87,8 @@ class MVL_API CallbackLogger : public ILogger
 public:
     CallbackLogger() = default;
     CallbackLogger(LogCallback callback, void* userData);
+    /// Not registered: the owner adds it to the log once built (see ILogger).
+    CallbackLogger(LogCallback callback, void* userData, DeferRegistration defer);
 
     /// Sets (or, with null, clears) the function and the value passed back with every text.
     /// Safe while other threads log; not from within a logger.
@@ -91,8 +103,10 @@ private:
 };
 
 /// Forwards the global log to callback through a CallbackLogger that the library owns; a null
-/// callback removes it. The logger lives until replaced or until finishCore. False (nothing
-/// done) without a global log. Not from within a logger.
+/// callback removes it. The logger lives until removed or until finishCore. Safe at any time
+/// while other threads log: the logger is registered once built and unlinked before it is
+/// destroyed, so once removal returns the callback is no longer called. False (nothing done)
+/// without a global log. Not from within a logger.
 MVL_API bool setLogCallback(LogCallback callback, void* userData);
 
 } // namespace mvl

@@ -7,6 +7,10 @@
 #include "mvlCore/system/memory/mvlProxyAllocator.h"
 #include "mvlCore/system/thread/mvlScopedLock.h"
 #include "mvlCore/system/thread/mvlSpinLock.h"
+#include "mvlCore/system/thread/mvlThreadSlotPrivate.h"
+
+#include <cstdlib>
+#include <new>
 
 namespace mvl
 {
@@ -41,23 +45,64 @@ void destroyProxy(ProxyAllocator*& proxy)
 
 MemoryStats::MemoryStats()
 {
-    for (Counters& counters : _counters)
+    for (std::atomic<Shard*>& shard : _shards)
+        shard.store(nullptr, std::memory_order_relaxed);
+    for (Counters& counters : _shared)
     {
         counters.allocatedBytes.store(0, std::memory_order_relaxed);
         counters.allocationCount.store(0, std::memory_order_relaxed);
     }
 }
 
-int64_t MemoryStats::getAllocatedBytes(unsigned int statId) const
+MemoryStats::~MemoryStats()
+{
+    for (std::atomic<Shard*>& shard : _shards)
+        free(shard.load(std::memory_order_acquire));
+}
+
+MemoryStats::Shard* MemoryStats::createShard(unsigned int slot)
+{
+    if (slot >= kThreadSlotCount)
+        return nullptr;
+    // Zero bytes are zero counters. Only the slot's holder creates its shard, so no other
+    // thread races to publish one.
+    Shard* shard = static_cast<Shard*>(calloc(1, sizeof(Shard)));
+    if (shard != nullptr)
+        _shards[slot].store(shard, std::memory_order_release);
+    return shard;
+}
+
+void MemoryStats::addMemoryAllocation(unsigned int statId, size_t size)
+{
+    update(threadslot::current(), statId, static_cast<int64_t>(size), 1);
+}
+
+void MemoryStats::removeMemoryAllocation(unsigned int statId, size_t size)
+{
+    update(threadslot::current(), statId, -static_cast<int64_t>(size), -1);
+}
+
+int64_t MemoryStats::sum(unsigned int statId, std::atomic<int64_t> Counters::*member) const
 {
     MVL_ASSERT(statId < kMemoryStatCount);
-    return _counters[statId].allocatedBytes.load(std::memory_order_relaxed);
+    int64_t total = (_shared[statId].*member).load(std::memory_order_relaxed);
+    for (const std::atomic<Shard*>& slot : _shards)
+    {
+        const Shard* shard = slot.load(std::memory_order_acquire);
+        if (shard != nullptr)
+            total += (shard->counters[statId].*member).load(std::memory_order_relaxed);
+    }
+    return total;
+}
+
+int64_t MemoryStats::getAllocatedBytes(unsigned int statId) const
+{
+    return sum(statId, &Counters::allocatedBytes);
 }
 
 int64_t MemoryStats::getAllocationCount(unsigned int statId) const
 {
-    MVL_ASSERT(statId < kMemoryStatCount);
-    return _counters[statId].allocationCount.load(std::memory_order_relaxed);
+    return sum(statId, &Counters::allocationCount);
 }
 
 MemoryAllocator::MemoryAllocator() = default;
@@ -75,8 +120,12 @@ void setDefaultAllocator(MemoryAllocator* allocator)
 
 MemoryAllocator* getCoreDefaultAllocator()
 {
-    static MemoryAllocatorMalloc s_coreDefaultAllocator;
-    return &s_coreDefaultAllocator;
+    // Built once and never destroyed: hosts may free its blocks from their own static
+    // destructors, which can run after those of this library, and a destroyed allocator would
+    // have freed the counters those deallocations update.
+    alignas(MemoryAllocatorMalloc) static unsigned char s_storage[sizeof(MemoryAllocatorMalloc)];
+    static MemoryAllocatorMalloc* s_coreDefaultAllocator = new (s_storage) MemoryAllocatorMalloc();
+    return s_coreDefaultAllocator;
 }
 
 MemoryAllocator* useCoreDefaultAllocator()

@@ -4,6 +4,7 @@
 
 #include "mvlCore/mvlExport.h"
 #include "mvlCore/system/debug/mvlAssert.h"
+#include "mvlCore/system/thread/mvlThreadSlot.h"
 
 #include <atomic>
 #include <cstddef>
@@ -19,30 +20,22 @@ constexpr unsigned int kRTTIAllocatorStatId = 12;
 /// Statistics identifier of the string allocator's blocks.
 constexpr unsigned int kStringAllocatorStatId = 15;
 
-/// Bytes and blocks currently held, per statistics identifier. Updated atomically by any thread.
+/// Bytes and blocks currently held, per statistics identifier. Any thread may update them. Each
+/// thread adds into counters of its own (see getCurrentThreadSlot) and the getters add those up,
+/// so updates never contend; a getter is exact whenever no update is in flight, and a snapshot
+/// otherwise.
 class MVL_API MemoryStats
 {
 public:
     MemoryStats();
+    ~MemoryStats();
     MemoryStats(const MemoryStats&) = delete;
     MemoryStats& operator=(const MemoryStats&) = delete;
 
     /// Adds one block of `size` bytes under `statId` (fatal assertion when statId >= 882).
-    void addMemoryAllocation(unsigned int statId, size_t size)
-    {
-        MVL_ASSERT(statId < kMemoryStatCount);
-        Counters& counters = _counters[statId];
-        counters.allocatedBytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
-        counters.allocationCount.fetch_add(1, std::memory_order_relaxed);
-    }
+    void addMemoryAllocation(unsigned int statId, size_t size);
     /// Removes one block of `size` bytes from `statId` (fatal assertion when statId >= 882).
-    void removeMemoryAllocation(unsigned int statId, size_t size)
-    {
-        MVL_ASSERT(statId < kMemoryStatCount);
-        Counters& counters = _counters[statId];
-        counters.allocatedBytes.fetch_sub(static_cast<int64_t>(size), std::memory_order_relaxed);
-        counters.allocationCount.fetch_sub(1, std::memory_order_relaxed);
-    }
+    void removeMemoryAllocation(unsigned int statId, size_t size);
 
     /// Bytes currently held under `statId`.
     int64_t getAllocatedBytes(unsigned int statId) const;
@@ -50,13 +43,51 @@ public:
     int64_t getAllocationCount(unsigned int statId) const;
 
 private:
-    // Both numbers of one identifier share a cache line, so an update touches one line.
+    friend class MemoryAllocatorMalloc;
+
     struct alignas(16) Counters
     {
         std::atomic<int64_t> allocatedBytes;
         std::atomic<int64_t> allocationCount;
     };
-    alignas(64) Counters _counters[kMemoryStatCount];
+    // The counters of one thread slot: written by the slot's holder only.
+    struct Shard
+    {
+        Counters counters[kMemoryStatCount];
+    };
+
+    /// Adds bytes and count under statId for the thread in `slot` (the caller's own slot).
+    void update(unsigned int slot, unsigned int statId, int64_t bytes, int64_t count)
+    {
+        MVL_ASSERT(statId < kMemoryStatCount);
+        Shard* shard =
+            slot < kThreadSlotCount ? _shards[slot].load(std::memory_order_acquire) : nullptr;
+        if (__builtin_expect(shard == nullptr, 0))
+            shard = createShard(slot);
+        if (shard == nullptr)
+        {
+            // Shared by several threads: read-modify-writes.
+            _shared[statId].allocatedBytes.fetch_add(bytes, std::memory_order_relaxed);
+            _shared[statId].allocationCount.fetch_add(count, std::memory_order_relaxed);
+            return;
+        }
+        // One writer: a plain load and store, no locked instruction.
+        Counters& counters = shard->counters[statId];
+        counters.allocatedBytes.store(counters.allocatedBytes.load(std::memory_order_relaxed) +
+                                          bytes,
+                                      std::memory_order_relaxed);
+        counters.allocationCount.store(counters.allocationCount.load(std::memory_order_relaxed) +
+                                           count,
+                                       std::memory_order_relaxed);
+    }
+    /// The shard of `slot`, made on first use; null for the shared slot or when no memory is left
+    /// for it (the shared counters then serve).
+    Shard* createShard(unsigned int slot);
+    /// One member of statId's counters added up over the shared counters and every shard.
+    int64_t sum(unsigned int statId, std::atomic<int64_t> Counters::*member) const;
+
+    std::atomic<Shard*> _shards[kThreadSlotCount];
+    Counters _shared[kMemoryStatCount];
 };
 
 /// Source of memory blocks. Implementations are called from any thread.

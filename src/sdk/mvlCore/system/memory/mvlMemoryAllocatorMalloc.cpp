@@ -1,6 +1,9 @@
 // The library's heap allocator: C heap blocks with a header that identifies and accounts them.
 #include "mvlCore/system/memory/mvlMemoryAllocatorMalloc.h"
 
+#include "mvlCore/system/memory/mvlMemoryTracker.h"
+#include "mvlCore/system/thread/mvlThreadSlotPrivate.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -16,10 +19,40 @@ uint16_t readWord(const unsigned char* at)
     return word;
 }
 
+// Third header word of a block reported to a tracker that keeps no record of it (otherwise the
+// word holds the record's node, or 0 for a block no tracker saw). Both leave the top 16 bits 0,
+// so the word still ends the backward scan over the padding.
+constexpr uint64_t kTrackedWithoutNode = 1;
+
+uint64_t readHeaderWord(const unsigned char* h, size_t index)
+{
+    uint64_t value;
+    memcpy(&value, h + index * sizeof(uint64_t), sizeof(value));
+    return value;
+}
+
+void writeHeaderWord(unsigned char* h, size_t index, uint64_t value)
+{
+    memcpy(h + index * sizeof(uint64_t), &value, sizeof(value));
+}
+
 } // namespace
 
 MemoryAllocatorMalloc::MemoryAllocatorMalloc() = default;
 MemoryAllocatorMalloc::~MemoryAllocatorMalloc() = default;
+
+void MemoryAllocatorMalloc::setMemoryTracker(MemoryTracker* tracker, bool keepLiveBlocks)
+{
+    uintptr_t tracking = reinterpret_cast<uintptr_t>(tracker);
+    if (tracker != nullptr && keepLiveBlocks)
+        tracking |= kKeepLiveBlocks;
+    _tracking.store(tracking, std::memory_order_relaxed);
+}
+
+uint64_t MemoryAllocatorMalloc::getNextAllocationId()
+{
+    return takeAllocationId(threadslot::current());
+}
 
 void* MemoryAllocatorMalloc::allocate(size_t size, size_t align, unsigned int statId)
 {
@@ -59,13 +92,26 @@ void* MemoryAllocatorMalloc::allocate(size_t size, size_t align, unsigned int st
     MVL_ASSERT(reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(h) + size <=
                allocatedSize);
 
-    // The three atomic operations run back to back, before the header stores: each locked
-    // instruction waits for the stores before it, so none are left pending between them.
-    const uint64_t allocationId = getNextAllocationId();
-    _memoryStats.addMemoryAllocation(statId, allocatedSize);
+    const unsigned int slot = threadslot::current();
+    const uint64_t allocationId = takeAllocationId(slot);
+    _memoryStats.update(slot, statId, static_cast<int64_t>(allocatedSize), 1);
 
-    const uint64_t header[3] = {allocatedSize, allocationId, 0};
-    memcpy(h, header, sizeof(header));
+    // Three 8-byte stores: building the header on the stack and copying it costs a 16-byte
+    // load of two fresh 8-byte stores, which cannot be forwarded.
+    writeHeaderWord(h, 0, allocatedSize);
+    writeHeaderWord(h, 1, allocationId);
+    uint64_t trackingWord = 0;
+    const uintptr_t tracking = _tracking.load(std::memory_order_relaxed);
+    if (__builtin_expect(tracking != 0, 0))
+    {
+        MemoryTracker* tracker = reinterpret_cast<MemoryTracker*>(tracking & ~kKeepLiveBlocks);
+        void* node = nullptr;
+        tracker->trackMemoryAllocation(allocationId, allocatedSize, h, size, p, statId,
+                                       (tracking & kKeepLiveBlocks) != 0 ? &node : nullptr);
+        trackingWord = node != nullptr ? reinterpret_cast<uintptr_t>(node) : kTrackedWithoutNode;
+        MVL_ASSERT((trackingWord >> 48) == 0);
+    }
+    writeHeaderWord(h, 2, trackingWord);
     for (unsigned char* word = h + kHeaderSize; word < p; word += sizeof(uint16_t))
         memcpy(word, &kPaddingWord, sizeof(uint16_t));
     return p;
@@ -79,9 +125,18 @@ void MemoryAllocatorMalloc::deallocate(void* p, unsigned int statId)
     while (readWord(word) == kPaddingWord)
         word -= sizeof(uint16_t);
     unsigned char* h = const_cast<unsigned char*>(word) + sizeof(uint16_t) - kHeaderSize;
-    uint64_t allocatedSize;
-    memcpy(&allocatedSize, h, sizeof(allocatedSize));
-    _memoryStats.removeMemoryAllocation(statId, allocatedSize);
+    const uint64_t allocatedSize = readHeaderWord(h, 0);
+    const uint64_t trackingWord = readHeaderWord(h, 2);
+    if (__builtin_expect(trackingWord != 0, 0))
+    {
+        MemoryTracker* tracker = getMemoryTracker();
+        if (tracker != nullptr)
+            tracker->trackMemoryDeallocation(readHeaderWord(h, 1), allocatedSize, h, p,
+                                             trackingWord == kTrackedWithoutNode
+                                                 ? nullptr
+                                                 : reinterpret_cast<void*>(trackingWord));
+    }
+    _memoryStats.update(threadslot::current(), statId, -static_cast<int64_t>(allocatedSize), -1);
     free(h);
 }
 
