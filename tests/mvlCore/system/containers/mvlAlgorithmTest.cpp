@@ -4,6 +4,7 @@
 #include "mvlCore/system/containers/mvlArray.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <random>
@@ -57,6 +58,125 @@ TEST(QuickSortTest, SortsEveryShapeOfInput)
         mvl::mvlQuickSort(array.begin(), array.end());
         EXPECT_EQ(std::vector<int>(array.begin(), array.end()), expected);
     }
+}
+
+/// An int whose comparisons are counted, to bound the work of a sort without timing it.
+struct CountedKey
+{
+    int value;
+    static long comparisons;
+    bool operator<(const CountedKey& other) const
+    {
+        ++comparisons;
+        return value < other.value;
+    }
+};
+long CountedKey::comparisons = 0;
+
+TEST(QuickSortTest, ComparisonsStayWithinNLogNOnAdverseInputs)
+{
+    // The inputs that made a first-element pivot quadratic, and others that trouble pivot
+    // choices: every one must sort in a small multiple of n log2 n comparisons.
+    constexpr int n = 20000;
+    struct Case
+    {
+        const char* name;
+        std::vector<int> values;
+    };
+    std::vector<int> descending(n), nearlySorted(n), organPipe(n), sawTooth(n), equal(n, 7);
+    for (int i = 0; i < n; ++i)
+    {
+        descending[i] = n - i;
+        nearlySorted[i] = i + 1;
+        organPipe[i] = i < n / 2 ? i : n - i;
+        sawTooth[i] = i % 16;
+    }
+    nearlySorted.back() = 0; // sorted, with one element appended
+    std::vector<int> ascending(n);
+    for (int i = 0; i < n; ++i)
+        ascending[i] = i;
+    const Case cases[] = {
+        {"ascending", ascending},
+        {"descending", descending},
+        {"nearly sorted", nearlySorted},
+        {"organ pipe", organPipe},
+        {"saw tooth", sawTooth},
+        {"all equal", equal},
+        {"random", randomValues(n, 1 << 30, 3)},
+    };
+    const double bound = 3.0 * n * std::log2(static_cast<double>(n));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<CountedKey> keys;
+        for (int v : c.values)
+            keys.push_back(CountedKey{v});
+        CountedKey::comparisons = 0;
+        mvl::mvlQuickSort(keys.begin(), keys.end());
+        EXPECT_LE(CountedKey::comparisons, bound);
+        std::vector<int> expected = c.values;
+        std::sort(expected.begin(), expected.end());
+        std::vector<int> sorted;
+        for (const CountedKey& key : keys)
+            sorted.push_back(key.value);
+        EXPECT_EQ(sorted, expected);
+    }
+}
+
+/// McIlroy's adversary for quicksort: elements whose values are fixed only as comparisons need
+/// them, always so that the element just compared with the current pivot candidate comes out
+/// small. It drives any pivot choice to the worst split, so only the fallback to heap sort keeps
+/// the sort in n log n.
+class Adversary
+{
+public:
+    explicit Adversary(int count) : _values(static_cast<size_t>(count), count), _gas(count) {}
+
+    struct Element
+    {
+        Adversary* adversary;
+        int index;
+        bool operator<(const Element& other) const
+        {
+            return adversary->compare(index, other.index) < 0;
+        }
+    };
+
+    int compare(int x, int y)
+    {
+        ++comparisons;
+        if (_values[x] == _gas && _values[y] == _gas)
+            freeze(x == _candidate ? x : y);
+        if (_values[x] == _gas)
+            _candidate = x;
+        else if (_values[y] == _gas)
+            _candidate = y;
+        return _values[x] - _values[y];
+    }
+    int valueOf(int index) const { return _values[index]; }
+
+    long comparisons = 0;
+
+private:
+    void freeze(int index) { _values[index] = _solid++; }
+
+    std::vector<int> _values;
+    int _gas;
+    int _solid = 0;
+    int _candidate = 0;
+};
+
+TEST(QuickSortTest, AnAdversaryThatSpoilsEveryPivotStillCostsNLogN)
+{
+    constexpr int n = 20000;
+    Adversary adversary(n);
+    std::vector<Adversary::Element> elements;
+    for (int i = 0; i < n; ++i)
+        elements.push_back({&adversary, i});
+    mvl::mvlQuickSort(elements.begin(), elements.end());
+    EXPECT_LE(adversary.comparisons, 5.0 * n * std::log2(static_cast<double>(n)));
+    for (int i = 1; i < n; ++i)
+        ASSERT_LE(adversary.valueOf(elements[i - 1].index), adversary.valueOf(elements[i].index));
 }
 
 void* sortDescendingRun(void* result)

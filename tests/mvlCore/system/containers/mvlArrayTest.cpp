@@ -340,6 +340,53 @@ TEST_F(ArrayLifetimeTest, MoveAssignmentFromInsideAnOwnElement)
     EXPECT_EQ(Counted::live, 3 + 4);
 }
 
+TEST_F(ArrayLifetimeTest, CopyAssignmentFromInsideAnOwnElement)
+{
+    // list = list[0].children: the source lives inside an element that the assignment assigns
+    // over or destroys, with room enough (elements assigned in place) and without (new block).
+    struct Tree
+    {
+        Counted id;
+        Array<Tree> children;
+    };
+    struct Case
+    {
+        const char* name;
+        size_t levelSize;
+        size_t levelCapacity;
+        int childCount;
+    };
+    const Case cases[] = {
+        {"fewer children than elements", 4, 8, 2},
+        {"as many children as elements", 3, 8, 3},
+        {"more children, room enough", 2, 8, 5},
+        {"more children than room", 1, 1, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            Array<Tree> level;
+            level.set_capacity(c.levelCapacity);
+            level.resize(c.levelSize);
+            for (size_t i = 0; i < c.levelSize; ++i)
+                level[i].id = Counted(static_cast<int>(i));
+            for (int i = 0; i < c.childCount; ++i)
+                level[0].children.push_back(Tree{Counted(100 + i), {}});
+            level[0].children[1].children.resize(3);
+
+            level = level[0].children;
+            ASSERT_EQ(level.size(), static_cast<size_t>(c.childCount));
+            for (int i = 0; i < c.childCount; ++i)
+                EXPECT_EQ(level[i].id.value(), 100 + i);
+            EXPECT_EQ(level[1].children.size(), 3u);
+            EXPECT_TRUE(level[0].children.empty());
+            EXPECT_EQ(Counted::live, c.childCount + 3);
+        }
+        EXPECT_EQ(Counted::live, 0);
+    }
+}
+
 TEST(ArrayElementsTest, EqualityComparesSizeAndElements)
 {
     PODArray<int> a{1, 2, 3};

@@ -65,6 +65,42 @@ TEST(MvlQueueTest, KeepsFirstInFirstOutOrderAgainstStdQueue)
     EXPECT_TRUE(queue.empty());
 }
 
+/// A deque element that holds a deque of its own kind.
+struct Node
+{
+    Counted id;
+    mvl::MvlDeque<Node> children;
+};
+
+TEST(MvlDequeTest, CopyAssignmentFromInsideAnOwnElement)
+{
+    Counted::resetCounters();
+    {
+        // queue = queue[0].children: the source lives inside an element the assignment releases.
+        mvl::MvlDeque<Node> queue;
+        for (int i = 0; i < 3; ++i)
+            queue.push_back(Node{Counted(i), {}});
+        for (int i = 0; i < 70; ++i) // more than one block of children
+            queue[0].children.push_back(Node{Counted(100 + i), {}});
+        queue[0].children[1].children.push_back(Node{Counted(1000), {}});
+
+        queue = queue[0].children;
+        ASSERT_EQ(queue.size(), 70u);
+        for (size_t i = 0; i < queue.size(); ++i)
+            EXPECT_EQ(queue[i].id.value(), 100 + static_cast<int>(i));
+        ASSERT_EQ(queue[1].children.size(), 1u);
+        EXPECT_EQ(queue[1].children[0].id.value(), 1000);
+        EXPECT_EQ(Counted::live, 71);
+
+        const mvl::MvlDeque<Node> copy = queue;
+        queue = queue; // self-assignment keeps the contents
+        EXPECT_EQ(queue.size(), 70u);
+        EXPECT_EQ(Counted::live, 2 * 71);
+    }
+    EXPECT_EQ(Counted::live, 0);
+    EXPECT_EQ(Counted::faults, 0) << "an element was used after its destruction";
+}
+
 TEST(MvlDequeTest, FreedBlocksAreReusedBeforeAllocating)
 {
     Deque deque;

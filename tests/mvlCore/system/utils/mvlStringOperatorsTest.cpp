@@ -1,6 +1,7 @@
 // Free string functions: split, trim, suffixes, common substrings, alphanumerising and hashing.
 #include "mvlCore/system/utils/mvlStringOperators.h"
 
+#include <cctype>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <string>
@@ -141,6 +142,76 @@ TEST(StringOperatorsTest, AlphaNumerizing)
         const char* kept = mvl::alphaNumerizeNameStr(c.input);
         EXPECT_STREQ(kept, c.expected);
         EXPECT_EQ(kept == c.input, !c.changed);
+    }
+}
+
+/// Alphanumerising with the byte after a space upper-cased as it stands (toupper) instead of
+/// converted first: the simpler rule the library does not follow.
+std::string upperCasedAsItStands(const char* src)
+{
+    std::string out;
+    for (const char* p = src; *p != '\0'; ++p)
+    {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == ' ')
+        {
+            if (p[1] != '\0')
+                out += static_cast<char>(toupper(static_cast<unsigned char>(*++p)));
+            continue;
+        }
+        char plain[2] = {*p, '\0'};
+        char converted[2];
+        mvl::alphaNumerizeNameWithCopy(plain, converted);
+        out += converted;
+    }
+    return out;
+}
+
+bool isElementNameText(const std::string& s)
+{
+    for (char c : s)
+        if (!isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
+}
+
+TEST(StringOperatorsTest, AfterASpaceTheNextByteIsConvertedBeforeItIsUpperCased)
+{
+    // Exactly the inputs where converting the byte after a space differs from upper-casing it
+    // as it stands: only the former always gives letters, digits and '_'.
+    struct Case
+    {
+        const char* input;
+        const char* converted;  // the library's result
+        const char* asItStands; // the other rule's result
+    };
+    const Case cases[] = {
+        {"a  b", "aB", "a b"},
+        {"a   b", "aB", "a B"},
+        {"a  ", "a", "a "},
+        {"a -b", "a_b", "a-b"},
+        {"a .b", "a_b", "a.b"},
+        {"a \x01", "a_", "a\x01"},
+        {"a \xE9t\xE9", "aEte", "a\xE9te"},
+        {"utf8 \xC3\xA9", "utf8__", "utf8\xC3_"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        char out[64];
+        EXPECT_TRUE(mvl::alphaNumerizeNameWithCopy(c.input, out));
+        EXPECT_STREQ(out, c.converted);
+        EXPECT_TRUE(isElementNameText(out));
+        EXPECT_EQ(upperCasedAsItStands(c.input), c.asItStands);
+        EXPECT_FALSE(isElementNameText(c.asItStands));
+    }
+    // Everywhere else the two rules agree: after a space a letter, a digit or '_'.
+    for (const char* same : {"left arm", " leading", "trailing ", "a 1", "a _b", "x y z", "ab"})
+    {
+        SCOPED_TRACE(same);
+        char out[64];
+        mvl::alphaNumerizeNameWithCopy(same, out);
+        EXPECT_EQ(upperCasedAsItStands(same), out);
     }
 }
 

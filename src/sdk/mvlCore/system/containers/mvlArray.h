@@ -4,6 +4,7 @@
 #include "mvlCore/system/containers/mvlContainerMemory.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -270,26 +271,39 @@ public:
         other._size = other._capacity = 0;
         other._data = nullptr;
     }
-    /// When the capacity is below the source size, everything is destroyed and the capacity set to
-    /// exactly the source size; then existing elements are assigned, missing ones copy-constructed
-    /// and surplus ones destroyed.
+    /// When the capacity is below the source size, the copies go to a new block of exactly the
+    /// source size and the old elements are destroyed afterwards; otherwise existing elements are
+    /// assigned, missing ones copy-constructed and surplus ones destroyed. other may be a member
+    /// of one of the elements (list = list[0].children): it is then copied before any element is
+    /// assigned over. (An array deeper inside, in an element of an element's array, would be
+    /// read while it is assigned over when the capacity suffices: assign from a copy of it.)
     Array& operator=(const Array& other)
     {
         if (this == &other)
             return *this;
         if (_capacity < other._size)
         {
+            // other is read only before the old elements go.
+            const size_t count = other._size;
+            T* block = static_cast<T*>(containerAllocate(count, sizeof(T)));
+            copyConstruct(block, other._data, count);
             destroyRange(0, _size);
-            _size = 0;
-            set_capacity(other._size);
+            containerFree(_data);
+            _data = block;
+            _capacity = count;
+            _size = count;
+            return *this;
         }
-        size_t common = _size < other._size ? _size : other._size;
-        for (size_t i = 0; i < common; ++i)
-            _data[i] = other._data[i];
-        for (size_t i = common; i < other._size; ++i)
-            new (_data + i) T(other._data[i]);
-        destroyRange(other._size, _size);
-        _size = other._size;
+        // Only elements that own memory can hold an array; plain values are copied as bytes.
+        if constexpr (!kRelocatable)
+        {
+            if (__builtin_expect(holdsInElements(&other), 0))
+            {
+                assignInPlace(Array(other));
+                return *this;
+            }
+        }
+        assignInPlace(other);
         return *this;
     }
     /// Takes other's block; the old elements are destroyed afterwards, so other may live inside
@@ -466,6 +480,44 @@ public:
     }
 
 private:
+    // Copy assignment into a block with room for other's elements, which lie outside them.
+    void assignInPlace(const Array& other)
+    {
+        if constexpr (kRelocatable)
+        {
+            copyConstruct(_data, other._data, other._size);
+        }
+        else
+        {
+            size_t common = _size < other._size ? _size : other._size;
+            for (size_t i = 0; i < common; ++i)
+                _data[i] = other._data[i];
+            copyConstruct(_data + common, other._data + common, other._size - common);
+            destroyRange(other._size, _size);
+        }
+        _size = other._size;
+    }
+    // Copy-constructs count elements of src into raw (or, for plain values, any) storage at dst.
+    static void copyConstruct(T* dst, const T* src, size_t count)
+    {
+        if constexpr (kRelocatable)
+        {
+            if (count != 0)
+                memcpy(static_cast<void*>(dst), static_cast<const void*>(src), count * sizeof(T));
+        }
+        else
+        {
+            for (size_t i = 0; i < count; ++i)
+                new (dst + i) T(src[i]);
+        }
+    }
+    // Whether the object at p lies inside one of the elements.
+    bool holdsInElements(const void* p) const
+    {
+        const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+        return address >= reinterpret_cast<uintptr_t>(_data) &&
+               address < reinterpret_cast<uintptr_t>(_data + _size);
+    }
     // emplace_back into a new block (kept apart so that the common path stays small).
     template <typename... Args> T& emplaceGrowing(Args&&... args)
     {

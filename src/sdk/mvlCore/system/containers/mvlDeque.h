@@ -30,13 +30,14 @@ public:
         for (size_t i = 0; i < other._count; ++i)
             push_back(other[i]);
     }
+    /// other may be a member of one of the elements (queue = queue[0].children): the copy is
+    /// made before the old elements are released.
     MvlDeque& operator=(const MvlDeque& other)
     {
         if (this != &other)
         {
-            clear();
-            for (size_t i = 0; i < other._count; ++i)
-                push_back(other[i]);
+            MvlDeque copy(other);
+            swap(copy);
         }
         return *this;
     }
@@ -96,6 +97,15 @@ public:
     {
         releaseAll();
         resetMap();
+    }
+
+    void swap(MvlDeque& other) noexcept
+    {
+        _blocks.swap(other._blocks);
+        std::swap(_firstBlock, other._firstBlock);
+        std::swap(_offset, other._offset);
+        std::swap(_count, other._count);
+        _spareBlocks.swap(other._spareBlocks);
     }
 
     /// Block map slots, index of the first block in use, and spare blocks (for inspection).

@@ -80,6 +80,7 @@ public:
     const DataItem& getChildAt(unsigned int index) const { return _children[index]; }
     DataItem& touchChildAt(unsigned int index) { return _children[index]; }
     const AttributeItem& getAttributeItem(unsigned int index) const { return _attributes[index]; }
+    AttributeItem& touchAttributeItem(unsigned int index) { return _attributes[index]; }
 
     /// First child with that name, or null.
     const DataItem* getChild(const char* name) const;

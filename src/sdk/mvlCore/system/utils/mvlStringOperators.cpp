@@ -46,7 +46,8 @@ char unaccented(unsigned char c)
 
 // Writes the converted name (dst may be src: the output never runs ahead of the input) and
 // returns whether any byte changed. A run of spaces is dropped and the character after it is
-// converted like any other, then upper-cased.
+// converted like any other, then upper-cased, so that no space, punctuation or raw byte can
+// reach the result (see the header).
 bool alphaNumerize(const char* src, char* dst)
 {
     bool changed = false;

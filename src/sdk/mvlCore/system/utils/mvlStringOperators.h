@@ -41,6 +41,10 @@ MVL_API unsigned int longuestCommonSubstring(MvlString& result, const MvlString&
 /// whether any character had to change. Alphanumeric bytes are kept; a space is dropped and the
 /// next character upper-cased ('left arm' gives 'leftArm'); the accented ISO 8859-1 letters
 /// a, e, i, o, u lose their accent; every other byte becomes '_'.
+/// The result is always made of letters, digits and '_', so that it can name an XML element:
+/// a run of spaces counts as one, and the byte after it goes through the same rules before it
+/// is upper-cased ('a  b' gives 'aB', 'a -b' gives 'a_b', 'a \xE9' gives 'aE'). Upper-casing that
+/// byte as it stands would leave a space, punctuation or a raw byte in the name ('a b', 'a-b').
 MVL_API bool alphaNumerizeNameWithCopy(const char* src, char* dst);
 
 /// src itself when it is already alphanumeric; otherwise its alphanumerised copy, kept in the
