@@ -7,8 +7,14 @@
 #include "mvlCore/mvlProductInformation.h"
 
 // ---- system/memory ----
+#include "mvlCore/system/memory/mvlMemoryAllocationCapture.h"
 #include "mvlCore/system/memory/mvlMemoryAllocator.h"
 #include "mvlCore/system/memory/mvlMemoryAllocatorMalloc.h"
+#include "mvlCore/system/memory/mvlMemoryInspectable.h"
+#include "mvlCore/system/memory/mvlMemoryLogger.h"
+#include "mvlCore/system/memory/mvlMemoryOutputter.h"
+#include "mvlCore/system/memory/mvlMemoryOutputterJSON.h"
+#include "mvlCore/system/memory/mvlMemoryTracker.h"
 #include "mvlCore/system/memory/mvlProxyAllocator.h"
 
 // ---- system/utils ----
@@ -44,6 +50,7 @@
 #include "mvlCore/system/thread/mvlScopedLock.h"
 #include "mvlCore/system/thread/mvlSpinLock.h"
 #include "mvlCore/system/thread/mvlSynchroBarrier.h"
+#include "mvlCore/system/thread/mvlThreadSlot.h"
 #include "mvlCore/system/thread/mvlThreading.h"
 
 // ---- system/log ----
@@ -54,9 +61,16 @@
 
 // ---- system/debug ----
 #include "mvlCore/system/debug/mvlAssert.h"
+#include "mvlCore/system/debug/mvlExceptionHandler.h"
+#include "mvlCore/system/debug/mvlMinidump.h"
 #include "mvlCore/system/debug/mvlStackCapture.h"
 
 // ---- system/time ----
+#include "mvlCore/system/time/mvlEvent.h"
+#include "mvlCore/system/time/mvlPerfLogger.h"
+#include "mvlCore/system/time/mvlProgress.h"
+#include "mvlCore/system/time/mvlStatistics.h"
+#include "mvlCore/system/time/mvlTimer.h"
 
 // ---- system/inspection ----
 #include "mvlCore/system/inspection/mvlAbstractAttributeT.h"
@@ -90,6 +104,7 @@
 #include "mvlCore/math/types/mvlQuaternion.h"
 #include "mvlCore/math/types/mvlRotationConversions.h"
 #include "mvlCore/math/types/mvlRotationMatrix.h"
+#include "mvlCore/math/types/mvlTrigonometry.h"
 #include "mvlCore/math/types/mvlVector2.h"
 #include "mvlCore/math/types/mvlVector3.h"
 #include "mvlCore/math/types/mvlVector4.h"
@@ -109,5 +124,46 @@
 #include "mvlCore/math/geometry2/mvlVolume.h"
 
 // ---- animation ----
+#include "mvlCore/animation/mvlBlendShapeGroupV0.h"
+#include "mvlCore/animation/mvlBlindData.h"
+#include "mvlCore/animation/mvlBonePhysicConfiguration.h"
+#include "mvlCore/animation/mvlBonePhysicConfigurationV0.h"
+#include "mvlCore/animation/mvlBoneReadScope.h"
+#include "mvlCore/animation/mvlCharacterUserData.h"
+#include "mvlCore/animation/mvlConverterPartFields.h"
+#include "mvlCore/animation/mvlEffectorMirrorSource.h"
+#include "mvlCore/animation/mvlGenericSpecificConverterBone.h"
+#include "mvlCore/animation/mvlGenericSpecificConverterBoneV0.h"
+#include "mvlCore/animation/mvlGenericSpecificConverterMapping.h"
+#include "mvlCore/animation/mvlGenericSpecificConverterMappingV0.h"
+#include "mvlCore/animation/mvlGenericSpecificConverterMappingV1.h"
+#include "mvlCore/animation/mvlGenericSpecificConverterMappingV2.h"
+#include "mvlCore/animation/mvlGenericSpecificConverterMappingV3.h"
+#include "mvlCore/animation/mvlGenericSpecificConverterMappingV4.h"
+#include "mvlCore/animation/mvlGenericSpecificConverterMappingV5.h"
+#include "mvlCore/animation/mvlHierarchicalBone.h"
+#include "mvlCore/animation/mvlHierarchicalSkeletonDescription.h"
+#include "mvlCore/animation/mvlHierarchicalSkeletonDescriptionV0.h"
+#include "mvlCore/animation/mvlLegacyMappingFields.h"
+#include "mvlCore/animation/mvlMorvelCharacter.h"
+#include "mvlCore/animation/mvlMorvelCharacterV0.h"
+#include "mvlCore/animation/mvlRigidBodyParameters.h"
+#include "mvlCore/animation/mvlRollAttributes.h"
+#include "mvlCore/animation/mvlSkeletonPartTypes.h"
+#include "mvlCore/animation/mvlSpecificPosture.h"
 
 // ---- assetManagement ----
+#include "mvlCore/assetManagement/mvlAssetAssociations.h"
+#include "mvlCore/assetManagement/mvlAssetGroup.h"
+#include "mvlCore/assetManagement/mvlAssetManagementUtils.h"
+#include "mvlCore/assetManagement/mvlAssetManagerV0.h"
+#include "mvlCore/assetManagement/mvlAssetRepartition.h"
+#include "mvlCore/assetManagement/mvlAssetRepartitionHolder.h"
+#include "mvlCore/assetManagement/mvlCharacterShaderData.h"
+#include "mvlCore/assetManagement/mvlGeometryGroupV0.h"
+#include "mvlCore/assetManagement/mvlMeshAsset.h"
+#include "mvlCore/assetManagement/mvlMeshAssetV0.h"
+#include "mvlCore/assetManagement/mvlRenderingType.h"
+#include "mvlCore/assetManagement/mvlRenderingTypeV0.h"
+#include "mvlCore/assetManagement/mvlShaderAsset.h"
+#include "mvlCore/assetManagement/mvlShaderGroupV0.h"

@@ -1,0 +1,312 @@
+// The balanced choice: the reference loop's single-precision errors, each term computed once.
+#include "mvlCore/assetManagement/mvlBalancedChoicePrivate.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace mvl
+{
+namespace repartition
+{
+
+namespace
+{
+
+/// Candidates summed side by side.
+constexpr size_t kLanes = 4;
+/// Children up to which the scratch arrays live on the stack.
+constexpr size_t kStackChildren = 64;
+
+size_t roundUpToLanes(size_t count)
+{
+    return (count + kLanes - 1) / kLanes * kLanes;
+}
+
+/// unpicked[k] = |(float(u[k]) / D) * T - w[k]| and picked[k] the same with u[k] + 1: the two
+/// terms child k can contribute to an error. Every operation is the reference loop's, in float.
+/// Both outputs have room for count rounded up to a multiple of four; the entries past count
+/// are left undefined.
+void computeTerms(const int* usage, const float* weights, size_t count, float denominator,
+                  float total, float* unpicked, float* picked)
+{
+    size_t k = 0;
+#if defined(__SSE2__)
+    // Four children at a time; the lanes round exactly as the scalar instructions do. The last
+    // children are copied into a block padded with zeros. Usage values whose successor
+    // overflows an int take the scalar path below.
+    const __m128 d = _mm_set1_ps(denominator);
+    const __m128 t = _mm_set1_ps(total);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i intMax = _mm_set1_epi32(INT32_MAX);
+    alignas(16) int lastUsage[kLanes] = {0, 0, 0, 0};
+    alignas(16) float lastWeights[kLanes] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (; k < count; k += kLanes)
+    {
+        const int* u4 = usage + k;
+        const float* w4 = weights + k;
+        if (count - k < kLanes)
+        {
+            for (size_t i = 0; i < count - k; ++i)
+            {
+                lastUsage[i] = usage[k + i];
+                lastWeights[i] = weights[k + i];
+            }
+            u4 = lastUsage;
+            w4 = lastWeights;
+        }
+        __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u4));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(u, intMax)) != 0)
+            break;
+        __m128 w = _mm_loadu_ps(w4);
+        __m128 shareUnpicked = _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(u), d), t);
+        __m128 sharePicked = _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(u, one)), d), t);
+        _mm_storeu_ps(unpicked + k, _mm_and_ps(_mm_sub_ps(shareUnpicked, w), absMask));
+        _mm_storeu_ps(picked + k, _mm_and_ps(_mm_sub_ps(sharePicked, w), absMask));
+    }
+#endif
+    for (; k < count; ++k)
+    {
+        int64_t u = usage[k];
+        unpicked[k] = std::fabs(static_cast<float>(u) / denominator * total - weights[k]);
+        picked[k] = std::fabs(static_cast<float>(u + 1) / denominator * total - weights[k]);
+    }
+}
+
+/// errors[j] = 0 + unpicked[0] + ... + picked[j] + ... + unpicked[count - 1], added in index order.
+/// Candidate j's sum starts as prefix(j) + picked[j], where prefix(j) is the sum of the unpicked
+/// terms before j (shared by all candidates), and then adds unpicked[k] for every k > j. The
+/// candidates of block b (j = 4b .. 4b + 3) are summed in the lanes of one register once the
+/// block's own children are passed: the running prefix and the blocks' sums advance together,
+/// so the prefix's chain of additions overlaps the blocks' work.
+void sumErrors(const float* unpicked, const float* picked, size_t count, float* errors)
+{
+    alignas(16) float prefix[kLanes];
+    float sum = 0.0f;
+    for (size_t k = 0; k < count; ++k)
+    {
+        prefix[k % kLanes] = sum;
+        sum += unpicked[k];
+#if defined(__SSE2__)
+        const __m128 term = _mm_set1_ps(unpicked[k]);
+        for (size_t b = 0; b < k / kLanes; ++b)
+        {
+            float* e = errors + b * kLanes;
+            _mm_storeu_ps(e, _mm_add_ps(_mm_loadu_ps(e), term));
+        }
+#else
+        for (size_t j = 0; j < k / kLanes * kLanes; ++j)
+            errors[j] += unpicked[k];
+#endif
+        if (k % kLanes != kLanes - 1 && k != count - 1)
+            continue;
+        // The block of child k is complete: each of its candidates starts from its prefix and
+        // its own picked term, then takes the unpicked terms of the block after it.
+        const size_t first = k / kLanes * kLanes;
+        for (size_t j = first; j <= k; ++j)
+        {
+            float error = prefix[j % kLanes] + picked[j];
+            for (size_t after = j + 1; after <= k; ++after)
+                error += unpicked[after];
+            errors[j] = error;
+        }
+    }
+}
+
+/// The index of the lowest error, the first one on ties, as the reference loop's strict
+/// comparison from candidate 0 finds it (a NaN first error is never replaced; later NaNs never
+/// win). errors has room for count rounded up to four.
+size_t lowestError(float* errors, size_t count)
+{
+#if defined(__SSE2__)
+    if (count > 2 * kLanes)
+    {
+        const size_t padded = roundUpToLanes(count);
+        for (size_t j = count; j < padded; ++j)
+            errors[j] = HUGE_VALF;
+        __m128 lowest = _mm_loadu_ps(errors);
+        __m128 unordered = _mm_cmpunord_ps(lowest, lowest);
+        for (size_t b = kLanes; b < padded; b += kLanes)
+        {
+            __m128 block = _mm_loadu_ps(errors + b);
+            unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(block, block));
+            lowest = _mm_min_ps(lowest, block);
+        }
+        // Without NaNs the answer is the first error equal to the minimum; with one, the scalar
+        // loop below reproduces the comparison order.
+        if (_mm_movemask_ps(unordered) == 0)
+        {
+            lowest = _mm_min_ps(lowest, _mm_shuffle_ps(lowest, lowest, _MM_SHUFFLE(1, 0, 3, 2)));
+            lowest = _mm_min_ps(lowest, _mm_shuffle_ps(lowest, lowest, _MM_SHUFFLE(2, 3, 0, 1)));
+            for (size_t b = 0; b < padded; b += kLanes)
+            {
+                int equal = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(errors + b), lowest));
+                if (equal != 0)
+                    return b + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(equal)));
+            }
+        }
+    }
+#endif
+    size_t best = 0;
+    float bestError = errors[0];
+    for (size_t j = 1; j < count; ++j)
+    {
+        if (errors[j] < bestError)
+        {
+            best = j;
+            bestError = errors[j];
+        }
+    }
+    return best;
+}
+
+#if defined(__SSE2__)
+/// The lane sums of the candidates of few children, kept in registers: lane j of `low` (children
+/// 0-3) and `high` (children 4-7) adds, in index order, the unpicked term of every child but j
+/// and the picked term of j. Terms past the children are +0, which changes no sum.
+template <int K> inline __m128 lane(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K));
+}
+
+template <int K>
+inline void addTerm(__m128& own, __m128& other, __m128 unpicked, __m128 picked, __m128 laneMask)
+{
+    const __m128 u = lane<K>(unpicked);
+    own = _mm_add_ps(own,
+                     _mm_or_ps(_mm_andnot_ps(laneMask, u), _mm_and_ps(laneMask, lane<K>(picked))));
+    other = _mm_add_ps(other, u);
+}
+
+/// The balanced choice of 1 to 8 children with every value in registers: the usage and
+/// weights are read one by one (no store has to be forwarded into a wide load), the terms of
+/// four children come from one division, and each candidate's sum is a chain of adds in a lane.
+/// Returns -2 when the general path must decide (a usage of INT_MAX).
+int choiceOfFew(int* usage, const float* weights, size_t count, const float* knownTotal)
+{
+    int u[2 * kLanes];
+    float w[2 * kLanes];
+    int64_t usageSum = 0;
+    float total = 0.0f;
+    for (size_t k = 0; k < 2 * kLanes; ++k)
+    {
+        u[k] = k < count ? usage[k] : 0;
+        w[k] = k < count ? weights[k] : 0.0f;
+        if (k < count)
+        {
+            usageSum += u[k];
+            total += w[k];
+        }
+    }
+    if (knownTotal != nullptr)
+        total = *knownTotal;
+    if (!(total > 0.0f))
+        return -1;
+    const __m128i uLow = _mm_setr_epi32(u[0], u[1], u[2], u[3]);
+    const __m128i uHigh = _mm_setr_epi32(u[4], u[5], u[6], u[7]);
+    const __m128i intMax = _mm_set1_epi32(INT32_MAX);
+    if (_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi32(uLow, intMax), _mm_cmpeq_epi32(uHigh, intMax))) != 0)
+        return -2;
+    const __m128 d = _mm_set1_ps(static_cast<float>(usageSum + 1));
+    const __m128 t = _mm_set1_ps(total);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i n = _mm_set1_epi32(static_cast<int>(count));
+    // Lanes of children that exist; the others' terms become +0.
+    const __m128 presentLow = _mm_castsi128_ps(_mm_cmplt_epi32(index, n));
+    const __m128 presentHigh =
+        _mm_castsi128_ps(_mm_cmplt_epi32(_mm_add_epi32(index, _mm_set1_epi32(4)), n));
+    auto terms = [&](__m128i uv, const float* wv, __m128 present, __m128& unpicked, __m128& picked)
+    {
+        const __m128 weight = _mm_setr_ps(wv[0], wv[1], wv[2], wv[3]);
+        __m128 shareUnpicked = _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(uv), d), t);
+        __m128 sharePicked = _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(uv, one)), d), t);
+        unpicked = _mm_and_ps(_mm_and_ps(_mm_sub_ps(shareUnpicked, weight), absMask), present);
+        picked = _mm_and_ps(_mm_and_ps(_mm_sub_ps(sharePicked, weight), absMask), present);
+    };
+    const __m128 mask0 = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
+    const __m128 mask1 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
+    const __m128 mask2 = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0));
+    const __m128 mask3 = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    __m128 unpickedLow, pickedLow, unpickedHigh, pickedHigh;
+    terms(uLow, w, presentLow, unpickedLow, pickedLow);
+    __m128 low = _mm_setzero_ps();
+    __m128 high = _mm_setzero_ps();
+    addTerm<0>(low, high, unpickedLow, pickedLow, mask0);
+    addTerm<1>(low, high, unpickedLow, pickedLow, mask1);
+    addTerm<2>(low, high, unpickedLow, pickedLow, mask2);
+    addTerm<3>(low, high, unpickedLow, pickedLow, mask3);
+    if (count > kLanes)
+    {
+        terms(uHigh, w + kLanes, presentHigh, unpickedHigh, pickedHigh);
+        addTerm<0>(high, low, unpickedHigh, pickedHigh, mask0);
+        addTerm<1>(high, low, unpickedHigh, pickedHigh, mask1);
+        addTerm<2>(high, low, unpickedHigh, pickedHigh, mask2);
+        addTerm<3>(high, low, unpickedHigh, pickedHigh, mask3);
+    }
+    alignas(16) float errors[2 * kLanes];
+    _mm_store_ps(errors, low);
+    _mm_store_ps(errors + kLanes, high);
+    size_t best = lowestError(errors, count);
+    ++usage[best];
+    return static_cast<int>(best);
+}
+#endif
+
+} // namespace
+
+int balancedChoice(int* usage, const float* weights, size_t count, const float* knownTotal)
+{
+    if (count == 0)
+        return -1;
+#if defined(__SSE2__)
+    if (count <= 2 * kLanes)
+    {
+        int choice = choiceOfFew(usage, weights, count, knownTotal);
+        if (choice != -2)
+            return choice;
+    }
+#endif
+    int64_t usageSum = 0;
+    float total = 0.0f;
+    for (size_t k = 0; k < count; ++k)
+    {
+        usageSum += usage[k];
+        total += weights[k];
+    }
+    if (knownTotal != nullptr)
+        total = *knownTotal;
+    if (!(total > 0.0f))
+        return -1;
+    const float denominator = static_cast<float>(usageSum + 1);
+
+    // The terms and errors are read four at a time: room for the padding.
+    const size_t padded = roundUpToLanes(count);
+    alignas(16) float stackScratch[3 * roundUpToLanes(kStackChildren)];
+    std::vector<float> heapScratch;
+    float* scratch = stackScratch;
+    if (count > kStackChildren)
+    {
+        heapScratch.resize(3 * padded);
+        scratch = heapScratch.data();
+    }
+    float* unpicked = scratch;
+    float* picked = scratch + padded;
+    float* errors = scratch + 2 * padded;
+    computeTerms(usage, weights, count, denominator, total, unpicked, picked);
+    sumErrors(unpicked, picked, count, errors);
+    size_t best = lowestError(errors, count);
+    if (usage[best] < INT32_MAX)
+        ++usage[best];
+    return static_cast<int>(best);
+}
+
+} // namespace repartition
+} // namespace mvl
