@@ -5,7 +5,7 @@ if(TARGET mvlHslPatternRis_renderman20)
         "${PROJECT_SOURCE_DIR}/tests/shaders/renderman/mvlRixTestHost.cpp")
     target_include_directories(${MVL_BENCH_TARGET} PRIVATE
         "${PROJECT_SOURCE_DIR}/tests/shaders/renderman" "${PROJECT_SOURCE_DIR}/tests/shaders/common"
-        "${MVL_RENDERMAN_20_INTERFACE_DIR}")
+        "${PROJECT_SOURCE_DIR}/shaders/renderman" "${MVL_RENDERMAN_20_INTERFACE_DIR}")
     target_compile_definitions(${MVL_BENCH_TARGET} PRIVATE
         MVL_RIX_VERSION=20
         "MVL_RIX_HSL_PATH=\"$<TARGET_FILE:mvlHslPatternRis_renderman20>\""

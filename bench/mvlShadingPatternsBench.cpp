@@ -16,6 +16,7 @@ int main()
 
 #include "mvlPluginLibrary.h"
 #include "mvlRixInterface.h"
+#include "mvlRixPatternSupport.h"
 #include "mvlRixTestHost.h"
 
 #include <cstdio>
@@ -49,8 +50,8 @@ public:
     {
         const RtColorRGB* in = nullptr;
         sctx->EvalParam(1, -1, &in, &_defaultColor, true);
-        OutputSpec* outputSpec = sctx->AllocateFor<OutputSpec>(1);
-        RtColorRGB* out = sctx->AllocateFor<RtColorRGB>(sctx->numPts);
+        OutputSpec* outputSpec = mvl::crowd::renderman::allocateFor<OutputSpec>(sctx, 1);
+        RtColorRGB* out = mvl::crowd::renderman::allocateFor<RtColorRGB>(sctx, sctx->numPts);
         for (int i = 0; i < sctx->numPts; ++i)
         {
             out[i] = in[i];

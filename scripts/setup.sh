@@ -9,6 +9,9 @@ packages=(
     librapidxml-dev
     clang libclang-rt-14-dev clang-format
     libtbb-dev libglm-dev libcereal-dev libpugixml-dev
+    libcli11-dev nlohmann-json3-dev
+    python3-dev pybind11-dev python3-numpy python3-pytest
+    lldb-14 python3-lldb-14 llvm-14
 )
 extra_file="$(dirname "$0")/packages.extra"
 if [[ -f "$extra_file" ]]; then

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: a warnings-as-errors build, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer,
-# the fuzzers for a bounded time, the install and consumer check, and the format check.
+# the fuzzers (every kept input replayed, then MVL_FUZZ_TOTAL_SECONDS of fuzzing shared by the
+# targets), the install and consumer check, and the format check.
 # Set MVL_TEST_STAGES to a subset of "main asan tsan fuzz install format" to run fewer stages.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 jobs="$(nproc)"
 stages="${MVL_TEST_STAGES:-main asan tsan fuzz install format}"
-fuzz_seconds="${MVL_FUZZ_SECONDS:-45}"
+fuzz_total="${MVL_FUZZ_TOTAL_SECONDS:-900}"
 
 has_stage() { [[ " $stages " == *" $1 "* ]]; }
 banner() { printf '\n==== %s ====\n' "$*"; }
@@ -42,36 +43,33 @@ if has_stage tsan; then
 fi
 
 if has_stage fuzz && compgen -G "$root/fuzz/fuzz*.cpp" >/dev/null; then
-    banner "fuzzers (${fuzz_seconds}s each)"
+    banner "fuzzers: replay of regressions and seeds, then ${fuzz_total}s shared"
     build="$root/build/ci-fuzz"
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DMVL_BUILD_FUZZERS=ON -DMVL_BUILD_TESTS=OFF -DMVL_BUILD_TOOLS=OFF -DMVL_BUILD_SHADERS=OFF \
         -DMVL_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
     cmake --build "$build" -j "$jobs"
-    for source in "$root"/fuzz/fuzz*.cpp; do
-        name="$(basename "$source" .cpp)"
-        corpus="$build/corpus/$name"
-        mkdir -p "$corpus"
-        seeds=()
-        [[ -d "$root/fuzz/corpus/$name" ]] && seeds+=("$root/fuzz/corpus/$name")
-        echo "-- $name"
-        "$build/fuzz/$name" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-            -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
-        test "${PIPESTATUS[0]}" -eq 0
-    done
+    "$root/scripts/fuzz.sh" "$build/fuzz" "$fuzz_total"
 fi
 
 if has_stage install; then
     banner "install and find_package consumer"
     build="$root/build/ci-main"
     [[ -f "$build/CMakeCache.txt" ]] || cmake -S "$root" -B "$build" >/dev/null
-    cmake --build "$build" --target mvlCore -j "$jobs"
+    python_dir="$(sed -n 's/^MVL_PYTHON_INSTALL_DIR:STRING=//p' "$build/CMakeCache.txt")"
+    targets=(mvlCore)
+    [[ -n "$python_dir" ]] && targets+=(mvlcorePython)
+    cmake --build "$build" --target "${targets[@]}" -j "$jobs"
     prefix="$root/build/ci-prefix"
     rm -rf "$prefix"
     cmake --install "$build" --prefix "$prefix" >/dev/null
     cmake -S "$root/tests/consumer" -B "$root/build/ci-consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
     cmake --build "$root/build/ci-consumer" -j "$jobs"
     "$root/build/ci-consumer/mvlConsumer"
+    if [[ -n "$python_dir" ]]; then
+        (cd / && PYTHONPATH="$prefix/$python_dir" /usr/bin/python3 -c \
+            'import mvlcore; print("installed mvlcore:", mvlcore.__library_version__)')
+    fi
 fi
 
 if has_stage format; then
