@@ -2,8 +2,8 @@
 // hand-made capture records, and file reading.
 #pragma once
 
+#include "../thread/mvlThreadTestSupport.h"
 #include "mvlCore/system/memory/mvlMemoryOutputter.h"
-#include "mvlCore/system/thread/mvlThreading.h"
 
 #include <fstream>
 #include <functional>
@@ -76,28 +76,6 @@ inline mvl::MemoryAllocationCapture makeCapture(uint64_t id, int64_t allocatedSi
     for (size_t i = 0; i < frames.size(); ++i)
         capture._stack.frames[i] = reinterpret_cast<void*>(frames[i]);
     return capture;
-}
-
-/// Runs body(index) on `count` threads of their own and waits for all of them.
-inline void runThreads(unsigned int count, const std::function<void(unsigned int)>& body)
-{
-    struct Start
-    {
-        const std::function<void(unsigned int)>* body;
-        unsigned int index;
-    };
-    std::vector<Start> starts(count);
-    std::vector<mvl::threaddef_t> threads(count);
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        starts[i] = {&body, i};
-        ASSERT_TRUE(mvl::createThread(
-            threads[i],
-            [](void* arg) { (*static_cast<Start*>(arg)->body)(static_cast<Start*>(arg)->index); },
-            &starts[i], 0));
-    }
-    for (mvl::threaddef_t& thread : threads)
-        ASSERT_TRUE(mvl::joinThread(thread));
 }
 
 inline std::string readFile(const std::string& path)

@@ -5,6 +5,7 @@
 #include "mvlCore/system/thread/mvlSynchroBarrier.h"
 #include "mvlCore/system/thread/mvlThreadSlot.h"
 #include "mvlCore/system/thread/mvlThreading.h"
+#include "mvlThreadTestSupport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,27 +17,7 @@
 namespace
 {
 
-// Runs `body(threadIndex)` on `count` library threads and joins them all.
-void runThreads(unsigned int count, const std::function<void(unsigned int)>& body)
-{
-    struct Start
-    {
-        const std::function<void(unsigned int)>* body;
-        unsigned int index;
-    };
-    std::vector<Start> starts(count);
-    std::vector<mvl::threaddef_t> threads(count);
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        starts[i] = {&body, i};
-        ASSERT_TRUE(mvl::createThread(
-            threads[i],
-            [](void* arg) { (*static_cast<Start*>(arg)->body)(static_cast<Start*>(arg)->index); },
-            &starts[i], 0));
-    }
-    for (mvl::threaddef_t& thread : threads)
-        ASSERT_TRUE(mvl::joinThread(thread));
-}
+using mvltest::runThreads;
 
 constexpr unsigned int kThreads = 4;
 constexpr unsigned int kIncrements = 20000;
