@@ -7,7 +7,6 @@
 #include "mvlCore/animation/mvlLegacyMappingFields.h"
 #include "mvlCore/animation/mvlMorvelCharacter.h"
 #include "mvlCore/animation/mvlMorvelCharacterV0.h"
-#include "mvlCore/assetManagement/mvlAssetRepartitionHolder.h"
 #include "mvlCore/system/log/mvlLog.h"
 #include "mvlCore/system/serialization/mvlBinaryStream.h"
 #include "mvlCore/system/serialization/mvlXMLStream.h"
@@ -290,6 +289,22 @@ int finishLoad(MorvelCharacter& character, const MvlString& path)
     return Loaded;
 }
 
+/// The reason a progress fails with, for a load code other than Loaded.
+const char* loadFailure(int code)
+{
+    switch (code)
+    {
+    case Missing:
+        return "the file could not be opened";
+    case Unreadable:
+        return "the file's version or content could not be read";
+    case BadMagic:
+        return "not a character file";
+    default:
+        return "the skeleton description is missing or invalid";
+    }
+}
+
 /// The code of a load, after its progress was ended by it.
 int endLoad(FileProgress& progress, int code)
 {
@@ -299,7 +314,7 @@ int endLoad(FileProgress& progress, int code)
         progress.succeed();
     }
     else
-        progress.fail(describeCharacterLoadCode(code));
+        progress.fail(loadFailure(code));
     return code;
 }
 
