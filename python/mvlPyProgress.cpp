@@ -46,7 +46,10 @@ void PythonProgress::onProgressEvent(const ProgressEvent& event)
     if (type != ProgressEvent::Type::Started && type != ProgressEvent::Type::Progressed &&
         type != ProgressEvent::Type::Succeeded)
         return;
-    const float value = type == ProgressEvent::Type::Started ? 0.0f : event.getProgress();
+    // In double, so that Python sees 0.2 rather than the float nearest to it.
+    const double value = type == ProgressEvent::Type::Started || event.getTodo() == 0
+                             ? 0.0
+                             : static_cast<double>(event.getDone()) / event.getTodo();
     if (_callback.is_none() || _error || value <= _reported)
         return;
     _reported = value;

@@ -38,7 +38,7 @@ private:
 
     pybind11::object _callback;
     SmartPointer<Progress> _progress;
-    float _reported = -1.0f;
+    double _reported = -1.0;
     std::optional<pybind11::error_already_set> _error;
     std::string _failure;
 };
