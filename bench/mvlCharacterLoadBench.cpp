@@ -1,8 +1,9 @@
 // Character files: loading a character of about 20 MB of XML and its binary twin against the
 // bare stream reads of the same object graph (what loading adds: the header, the version
 // dispatch, the reference checks, the skeleton check), the peak memory of each load against the
-// file size, and the conversion of a large version-4 character. Variants compared with each
-// other run side by side in the same iterations.
+// file size, and the conversion of a large version-4 character; the load reporting its progress
+// against the load without. Variants compared with each other run side by side in the same
+// iterations.
 #include "mvlCore/animation/mvlMorvelCharacter.h"
 #include "mvlCore/animation/mvlMorvelCharacterV0.h"
 #include "mvlCore/mvlCoreLifecycle.h"
@@ -10,6 +11,7 @@
 #include "mvlCore/system/memory/mvlMemoryAllocator.h"
 #include "mvlCore/system/serialization/mvlBinaryStream.h"
 #include "mvlCore/system/serialization/mvlXMLStream.h"
+#include "mvlCore/system/time/mvlProgress.h"
 #include "mvlLargeCharacter.h"
 #include "mvlPeakMemory.h"
 #include "mvlSideBySide.h"
@@ -92,6 +94,24 @@ void loadCharacter(const std::string& path)
         std::abort();
 }
 
+/// The load reporting to a progress whose listener counts the events (what a host's display
+/// costs the load, the display itself aside).
+void loadCharacterWithProgress(const std::string& path)
+{
+    struct Counter : IProgressListener
+    {
+        size_t events = 0;
+        void onProgressEvent(const ProgressEvent&) override { ++events; }
+    } counter;
+    SmartPointer<Progress> progress = new Progress("load");
+    progress->addListener(&counter);
+    MorvelCharacter character;
+    if (character.loadCharacterFile(path.c_str(), nullptr, progress.get()) != 0 ||
+        counter.events == 0)
+        std::abort();
+    progress->removeListener(&counter);
+}
+
 /// The same graph read with the stream alone: no header check, dispatch or checks after.
 void bareXml(const std::string& path)
 {
@@ -114,16 +134,20 @@ void bareBinary(const std::string& path)
 void BM_LoadXml(benchmark::State& state)
 {
     const Files& made = files();
-    mvlbench::sideBySide(state, {{"load", [&] { loadCharacter(made.xml); }},
-                                 {"bareStream", [&] { bareXml(made.xml); }}});
+    mvlbench::sideBySide(state,
+                         {{"load", [&] { loadCharacter(made.xml); }},
+                          {"bareStream", [&] { bareXml(made.xml); }},
+                          {"loadWithProgress", [&] { loadCharacterWithProgress(made.xml); }}});
     state.counters["file_MiB"] = sizeMiB(made.xml);
 }
 
 void BM_LoadBinary(benchmark::State& state)
 {
     const Files& made = files();
-    mvlbench::sideBySide(state, {{"load", [&] { loadCharacter(made.binary); }},
-                                 {"bareStream", [&] { bareBinary(made.binary); }}});
+    mvlbench::sideBySide(state,
+                         {{"load", [&] { loadCharacter(made.binary); }},
+                          {"bareStream", [&] { bareBinary(made.binary); }},
+                          {"loadWithProgress", [&] { loadCharacterWithProgress(made.binary); }}});
     state.counters["file_MiB"] = sizeMiB(made.binary);
 }
 

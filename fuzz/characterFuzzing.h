@@ -7,9 +7,11 @@
 #include "mvlCore/mvlCoreLifecycle.h"
 #include "mvlCore/system/log/mvlLog.h"
 #include "mvlCore/system/memory/mvlMemoryAllocator.h"
+#include "mvlCore/system/time/mvlProgress.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -76,13 +78,22 @@ inline void exercise(const mvl::MorvelCharacter& character)
     (void)sink;
 }
 
-/// Loads the input as a character file of `extension` and exercises what loaded.
+/// Loads the input as a character file of `extension`, reporting to a progress that must end
+/// cleanly whatever the input (at 1 exactly when the load succeeded, never left running, with no
+/// child of the load), and exercises what loaded.
 inline void run(const uint8_t* data, size_t size, const char* extension)
 {
     std::string path = writeInput(data, size, extension);
     mvl::MorvelCharacter character;
     int version = 0;
-    if (character.loadCharacterFile(path.c_str(), &version) == 0)
+    mvl::SmartPointer<mvl::Progress> progress = new mvl::Progress("load");
+    const int code = character.loadCharacterFile(path.c_str(), &version, progress.get());
+    const mvl::ProgressEvent::Type::Value end = progress->getCurrentEvent().getType();
+    if (progress->isRunning() || progress->getChildCount() != 0 ||
+        (code == 0) != (end == mvl::ProgressEvent::Type::Succeeded) ||
+        (code == 0 && progress->getProgress() != 1.0f))
+        std::abort();
+    if (code == 0)
         exercise(character);
 }
 

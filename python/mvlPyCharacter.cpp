@@ -8,6 +8,7 @@
 #include "mvlPyErrors.h"
 #include "mvlPyFormat.h"
 #include "mvlPyMapping.h"
+#include "mvlPyProgress.h"
 #include "mvlPySession.h"
 
 #include <memory>
@@ -49,12 +50,12 @@ template <typename F> auto view(F&& f)
 } // namespace
 
 LoadFailure loadCharacterInto(MorvelCharacter& character, const MvlString& path,
-                              std::optional<bool> xml)
+                              std::optional<bool> xml, Progress* progress)
 {
     LoadFailure failure;
-    failure.code = !xml   ? character.loadCharacterFile(path, &failure.version)
-                   : *xml ? character.loadCharacterFileXML(path, &failure.version)
-                          : character.loadCharacterFileBinary(path, &failure.version);
+    failure.code = !xml   ? character.loadCharacterFile(path, &failure.version, progress)
+                   : *xml ? character.loadCharacterFileXML(path, &failure.version, progress)
+                          : character.loadCharacterFileBinary(path, &failure.version, progress);
     failure.missingSkeleton = character.getConverterMapping().getSkeletonDescription() == nullptr;
     return failure;
 }
@@ -72,27 +73,33 @@ void bindCharacter(py::module_& m)
                                       [](py::object) { return py::make_tuple(3, 4, 5, 6); })
         .def_static(
             "load",
-            [](const std::filesystem::path& path, const std::optional<std::string>& format)
+            [](const std::filesystem::path& path, const std::optional<std::string>& format,
+               py::object progress)
             {
                 LogFlush flush;
                 std::optional<bool> xml = parseFormat(format);
                 auto box = std::make_shared<CharacterBox>();
                 MvlString libraryPath = toLibraryPath(path);
+                PythonProgress reporter(std::move(progress), "load");
                 LoadFailure failure;
                 {
                     py::gil_scoped_release release;
-                    failure = loadCharacterInto(box->character, libraryPath, xml);
+                    failure = loadCharacterInto(box->character, libraryPath, xml, reporter.get());
                 }
+                reporter.rethrow();
                 if (failure.code != 0)
                     raiseLoadError(FileKind::Character, path, failure);
                 box->fileVersion = failure.version;
                 return box;
             },
-            py::arg("path"), py::arg("format") = py::none(),
+            py::arg("path"), py::arg("format") = py::none(), py::kw_only(),
+            py::arg("progress") = py::none(),
             "Loads a character file of any version 0 to 6. format: 'xml', 'binary' or None (XML\n"
             "for the extension .mchr, binary otherwise). The version read is file_version.\n"
-            "Raises FileAccessError, UnsupportedVersionError, DamagedFileError, BadMagicError,\n"
-            "MissingSkeletonError or InvalidSkeletonError.")
+            "progress: None, or a callable that receives the fraction done (a float rising from\n"
+            "0 to 1) while the file is read, parsed and converted. Raises FileAccessError,\n"
+            "UnsupportedVersionError, DamagedFileError, BadMagicError, MissingSkeletonError or\n"
+            "InvalidSkeletonError, or what progress raised.")
         .def(
             "save",
             [](const CharacterRef& box, const std::filesystem::path& path, int version,

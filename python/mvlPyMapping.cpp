@@ -5,7 +5,9 @@
 #include "mvlPyConvert.h"
 #include "mvlPyErrors.h"
 #include "mvlPyFormat.h"
+#include "mvlPyProgress.h"
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -89,6 +91,13 @@ int peekBinaryMappingVersion(const std::filesystem::path& path)
 const GenericSpecificConverterMapping& read(const MappingHandle& h)
 {
     return *h.mapping;
+}
+
+/// Refuses to change a character's mapping.
+void requireEditable(const MappingHandle& h)
+{
+    if (!h.editable)
+        throw py::value_error("a character's mapping cannot be changed; change its copy()");
 }
 
 template <typename F> auto bindView(F&& f)
@@ -238,19 +247,23 @@ void bindMapping(py::module_& m)
         "(Mapping.load) or a character's own (Character.mapping, read-only).")
         .def_static(
             "load",
-            [](const std::filesystem::path& path, const std::optional<std::string>& format)
+            [](const std::filesystem::path& path, const std::optional<std::string>& format,
+               py::object progress)
             {
                 LogFlush flush;
                 bool xml = chooseXml(format, path, FormatRule::SniffContent);
                 MappingHandle handle = makeOwnedMapping();
                 MvlString libraryPath = toLibraryPath(path);
-                int code =
-                    runUnlocked(*handle.mutex,
-                                [&]
-                                {
-                                    return xml ? handle.mapping->loadMappingXML(libraryPath.c_str())
-                                               : handle.mapping->loadMapping(libraryPath.c_str());
-                                });
+                PythonProgress reporter(std::move(progress), "load");
+                int code = runUnlocked(*handle.mutex,
+                                       [&]
+                                       {
+                                           return xml ? handle.mapping->loadMappingXML(
+                                                            libraryPath.c_str(), reporter.get())
+                                                      : handle.mapping->loadMapping(
+                                                            libraryPath.c_str(), reporter.get());
+                                       });
+                reporter.rethrow();
                 if (code != 0)
                 {
                     LoadFailure failure;
@@ -261,10 +274,13 @@ void bindMapping(py::module_& m)
                 }
                 return handle;
             },
-            py::arg("path"), py::arg("format") = py::none(),
+            py::arg("path"), py::arg("format") = py::none(), py::kw_only(),
+            py::arg("progress") = py::none(),
             "Loads a mapping file of any version 0 to 6. format: 'xml', 'binary' or None (XML\n"
-            "when the file starts with '<'). Raises FileAccessError, UnsupportedVersionError,\n"
-            "DamagedFileError, MissingSkeletonError or InvalidSkeletonError.")
+            "when the file starts with '<'). progress: None, or a callable that receives the\n"
+            "fraction done (a float rising from 0 to 1) while the file is read, parsed and\n"
+            "converted. Raises FileAccessError, UnsupportedVersionError, DamagedFileError,\n"
+            "MissingSkeletonError or InvalidSkeletonError, or what progress raised.")
         .def(
             "save",
             [](const MappingHandle& h, const std::filesystem::path& path,
@@ -315,6 +331,69 @@ void bindMapping(py::module_& m)
                 return result;
             },
             "Checks that the mapping has a pelvis and that no chain starts or ends at it.")
+        .def(
+            "compute_automatic_mapping",
+            [](const MappingHandle& h, float bendFactor, float straightAngle, py::object progress)
+            {
+                LogFlush flush;
+                requireEditable(h);
+                if (!std::isfinite(bendFactor) || !std::isfinite(straightAngle))
+                    throw py::value_error("bend_factor and straight_angle must be finite");
+                PythonProgress reporter(std::move(progress), "automatic mapping");
+                bool done = runUnlocked(*h.mutex,
+                                        [&] {
+                                            return h.mapping->computeAutomaticMapping(
+                                                bendFactor, straightAngle, reporter.get(true));
+                                        });
+                reporter.rethrow();
+                if (!done)
+                    throw py::value_error("the automatic mapping failed: " + reporter.getFailure());
+            },
+            py::arg("bend_factor") = 0.5f, py::arg("straight_angle") = 0.17f, py::kw_only(),
+            py::arg("progress") = py::none(),
+            "Rebuilds the parts from the shape of the skeleton and the axes: limbs from its\n"
+            "symmetric branches, their effectors, the pelvis, the spines, the other appendages,\n"
+            "the names, the mirror sources and the IK exclusions. A limb bends where a bone turns\n"
+            "more than the mean by the factor bend_factor; bones turning less than\n"
+            "straight_angle (radians) count as straight. The result depends only on the\n"
+            "skeleton and the arguments. The interpreter lock is released while it runs.\n"
+            "progress: None, or a callable that receives the fraction done (a float rising\n"
+            "from 0 to 1); it must not use this mapping. Raises ValueError, leaving the mapping\n"
+            "unchanged, when the skeleton is missing or invalid or has no symmetric branches,\n"
+            "and for a character's mapping (change its copy).")
+        .def(
+            "auto_configure_ragdoll",
+            [](const MappingHandle& h, bool reset)
+            {
+                LogFlush flush;
+                requireEditable(h);
+                bool done =
+                    runUnlocked(*h.mutex, [&] { return h.mapping->autoConfigureRagdoll(reset); });
+                if (!done)
+                    throw py::value_error(
+                        "the ragdoll could not be configured: it needs a skeleton, a pelvis and "
+                        "one bone configuration per bone (see the log)");
+            },
+            py::arg("reset") = true,
+            "Derives the ragdoll from the parts. With reset, every bone configuration starts\n"
+            "again from its default: rigid bodies on the limbs' extension chains (not on\n"
+            "IK-excluded bones), on the spines' end bones and on the pelvis, then their sizes\n"
+            "and joint limits. Without reset only the pelvis and the sizes are completed. The\n"
+            "interpreter lock is released while it runs. Raises ValueError, changing nothing,\n"
+            "without skeleton or pelvis, and for a character's mapping (change its copy).")
+        .def_property_readonly(
+            "rigid_bodies",
+            bindView(
+                [](const GenericSpecificConverterMapping& g)
+                {
+                    PODArray<int> bodies;
+                    PODArray<int> ofBone;
+                    GenericSpecificConverterMapping::findRigidBodiesBoneCorrespondances(bodies,
+                                                                                        ofBone, &g);
+                    return toTuple(bodies);
+                }),
+            "Bone indices of the ragdoll's rigid bodies in their stable order: the pelvis, the\n"
+            "spines, the limbs, the effectors, each chain from its first bone down.")
         .def_property_readonly(
             "editable", [](const MappingHandle& h) { return h.editable; },
             "False for a character's mapping.")

@@ -6,7 +6,7 @@ The library starts when the package is imported. Its log reaches the loggers "mv
 subclasses of Error naming the file and the problem."""
 
 import os
-from typing import Literal, Optional, Tuple, Union
+from typing import Callable, Literal, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -16,6 +16,7 @@ _Format = Optional[Literal["xml", "binary"]]
 _Vector3 = Tuple[float, float, float]
 _Quaternion = Tuple[float, float, float, float]
 _Ints = Union[int, npt.ArrayLike]
+_Progress = Optional[Callable[[float], object]]
 
 __library_version__: str
 
@@ -248,14 +249,31 @@ class Mapping:
     """How a character's skeleton maps onto the generic skeleton."""
 
     @staticmethod
-    def load(path: _Path, format: _Format = None) -> Mapping:
-        """Loads a mapping file of any version 0 to 6 (XML when the file starts with '<')."""
+    def load(path: _Path, format: _Format = None, *, progress: _Progress = None) -> Mapping:
+        """Loads a mapping file of any version 0 to 6 (XML when the file starts with '<').
+
+        progress receives the fraction done, a float rising from 0 to 1."""
     def save(self, path: _Path, format: _Format = None) -> None:
         """Writes the current version (XML for the extension .xml)."""
     def copy(self) -> Mapping:
         """A mapping of its own with the same content."""
     def check(self) -> MappingCheck:
         """Checks that there is a pelvis and that no chain starts or ends at it."""
+    def compute_automatic_mapping(self, bend_factor: float = 0.5, straight_angle: float = 0.17,
+                                  *, progress: _Progress = None) -> None:
+        """Rebuilds the parts from the skeleton's shape and the axes (the lock is released).
+
+        progress receives the fraction done and must not use this mapping. Raises ValueError,
+        changing nothing, without a valid skeleton with symmetric branches, and for a
+        character's mapping."""
+    def auto_configure_ragdoll(self, reset: bool = True) -> None:
+        """Derives the ragdoll's rigid bodies, sizes and (with reset) joint limits from the parts.
+
+        Raises ValueError, changing nothing, without skeleton or pelvis, and for a character's
+        mapping."""
+    @property
+    def rigid_bodies(self) -> Tuple[int, ...]:
+        """Bone indices of the ragdoll's rigid bodies: pelvis, spines, limbs, effectors."""
     @property
     def editable(self) -> bool:
         """False for a character's mapping."""
@@ -288,8 +306,10 @@ class Character:
     CURRENT_VERSION: int
     WRITABLE_VERSIONS: Tuple[int, ...]
     @staticmethod
-    def load(path: _Path, format: _Format = None) -> Character:
-        """Loads a character file of any version 0 to 6 (XML for the extension .mchr)."""
+    def load(path: _Path, format: _Format = None, *, progress: _Progress = None) -> Character:
+        """Loads a character file of any version 0 to 6 (XML for the extension .mchr).
+
+        progress receives the fraction done, a float rising from 0 to 1."""
     def save(self, path: _Path, version: int = 6, format: _Format = None) -> None:
         """Writes version 3, 4, 5 or 6."""
     @property

@@ -75,12 +75,65 @@ struct LoadedCharacter
     std::vector<std::string> _messages;
 };
 
+/// Percentages of a long run on the terminal's standard error. A transient display erases its
+/// line when the run ends, so that quick file loads leave nothing behind; the other one ends
+/// with "done".
+class TerminalProgress : public mvl::IProgressListener
+{
+public:
+    explicit TerminalProgress(bool transient = false) : _transient(transient) {}
+
+    void onProgressEvent(const mvl::ProgressEvent& event) override
+    {
+        const mvl::ProgressEvent::Type::Value type = event.getType();
+        const bool ended =
+            type == mvl::ProgressEvent::Type::Succeeded || type == mvl::ProgressEvent::Type::Failed;
+        if (ended && _transient)
+            std::fprintf(stderr, "\r\033[K");
+        else if (type == mvl::ProgressEvent::Type::Succeeded)
+            std::fprintf(stderr, "\r%s: done      \n", event.getName().c_str());
+        else
+            std::fprintf(stderr, "\r%s: %3u%%", event.getName().c_str(),
+                         event.getProgressPercentage());
+        std::fflush(stderr);
+    }
+
+private:
+    bool _transient;
+};
+
+/// A progress named `name` shown on standard error while it lives, when that is a terminal;
+/// get() is null otherwise, so that the library reports nothing.
+class FileProgressDisplay
+{
+public:
+    explicit FileProgressDisplay(const std::string& name)
+        : _terminal(true), _progress(new mvl::Progress(name.c_str()))
+    {
+        _shown = isatty(STDERR_FILENO) != 0;
+        if (_shown)
+            _progress->addListener(&_terminal);
+    }
+    ~FileProgressDisplay() { _progress->removeListener(&_terminal); }
+    FileProgressDisplay(const FileProgressDisplay&) = delete;
+    FileProgressDisplay& operator=(const FileProgressDisplay&) = delete;
+
+    mvl::Progress* get() const { return _shown ? _progress.get() : nullptr; }
+
+private:
+    TerminalProgress _terminal;
+    mvl::SmartPointer<mvl::Progress> _progress;
+    bool _shown = false;
+};
+
 LoadedCharacter loadCharacter(const std::string& path)
 {
     LoadedCharacter loaded;
     Problems problems;
+    FileProgressDisplay progress("loading " + path);
     loaded._character = std::make_unique<MorvelCharacter>();
-    loaded._code = loaded._character->loadCharacterFile(path.c_str(), &loaded._version);
+    loaded._code =
+        loaded._character->loadCharacterFile(path.c_str(), &loaded._version, progress.get());
     loaded._messages = problems._messages;
     if (loaded._code != 0)
         loaded._character.reset();
@@ -192,7 +245,8 @@ int runConvert(const std::string& in, const std::string& out, int version, bool 
         printLoadFailure(in, loaded);
         return kFileProblem;
     }
-    if (loaded._character->saveCharacterFile(out.c_str(), version) != 0)
+    FileProgressDisplay progress("writing " + out);
+    if (loaded._character->saveCharacterFile(out.c_str(), version, progress.get()) != 0)
     {
         std::cerr << "mvlcrowd: " << out << ": cannot be written\n";
         return kFileProblem;
@@ -203,21 +257,6 @@ int runConvert(const std::string& in, const std::string& out, int version, bool 
 }
 
 // ---- repartition ----
-
-/// Percentages of a long run on the terminal's standard error.
-class TerminalProgress : public mvl::IProgressListener
-{
-public:
-    void onProgressEvent(const mvl::ProgressEvent& event) override
-    {
-        if (event.getType() == mvl::ProgressEvent::Type::Succeeded)
-            std::fprintf(stderr, "\r%s: done      \n", event.getName().c_str());
-        else
-            std::fprintf(stderr, "\r%s: %3u%%", event.getName().c_str(),
-                         event.getProgressPercentage());
-        std::fflush(stderr);
-    }
-};
 
 struct RepartitionArguments
 {

@@ -624,4 +624,18 @@ TEST_F(AutomaticMappingTest, ReportsItsProgress)
     }
 }
 
+// Writes tests/data/animation/bipedV6.bin, the full biped without parts that the Python tests
+// map automatically (see tests/data/animation/README.md). Run it by hand with
+// --gtest_also_run_disabled_tests --gtest_filter='*WriteBipedMappingFile' from the source tree.
+using AutomaticMappingData = mvltest::CoreTest;
+
+TEST_F(AutomaticMappingData, DISABLED_WriteBipedMappingFile)
+{
+    GenericSpecificConverterMapping m;
+    HierarchicalSkeletonDescription biped;
+    mvltest::buildFullBiped(biped);
+    m.duplicateHierarchicalSkeletonDescription(biped);
+    EXPECT_EQ(m.saveMapping(MVL_TEST_DATA_DIR "/animation/bipedV6.bin"), 0);
+}
+
 } // namespace

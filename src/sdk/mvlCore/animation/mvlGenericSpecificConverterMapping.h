@@ -30,6 +30,7 @@ class GenericSpecificConverterMappingV2;
 class GenericSpecificConverterMappingV3;
 class GenericSpecificConverterMappingV4;
 class GenericSpecificConverterMappingV5;
+class FileProgress;
 class Progress;
 struct LegacyMappingFields;
 
@@ -311,21 +312,26 @@ public:
 
     // ---- files (codes in the class comment) ----
 
+    // The savers and loaders that take a `progress` (may be null) start it and report their
+    // phases: pack and write for a save; read, parse, convert (from an older version) and finish
+    // for a load. It ends with a success at 1, or a failure with the reason, and is left without
+    // a child or listener of the operation.
+
     /// Writes version 6: 0, or 1 when the file cannot be written.
-    int saveMapping(const char* path) const;
-    int saveMapping(std::ofstream& out) const;
-    int saveMapping(std::ostream& out) const;
+    int saveMapping(const char* path, Progress* progress = nullptr) const;
+    int saveMapping(std::ofstream& out, Progress* progress = nullptr) const;
+    int saveMapping(std::ostream& out, Progress* progress = nullptr) const;
     /// Writes the XML form under a root "mvmpContainer": 0, or 1 when the file cannot be
     /// written.
-    int saveMappingXML(const char* path) const;
+    int saveMappingXML(const char* path, Progress* progress = nullptr) const;
     /// Adds "Version" = 6 to item and packs the mapping into it.
     void saveMappingXMLStream(XMLStream& stream, DataItem& item) const;
-    int loadMapping(const char* path);
+    int loadMapping(const char* path, Progress* progress = nullptr);
     /// Reads from the stream's position; after a successful read the position is just past the
     /// mapping's data, so that a caller can read on.
-    int loadMapping(std::ifstream& in);
-    int loadMapping(std::istream& in);
-    int loadMappingXML(const char* path);
+    int loadMapping(std::ifstream& in, Progress* progress = nullptr);
+    int loadMapping(std::istream& in, Progress* progress = nullptr);
+    int loadMappingXML(const char* path, Progress* progress = nullptr);
     /// Reads the mapping object below `container` (its "Version" attribute, 0 when absent,
     /// selects the class). The typeName of the container's first element is set to the version
     /// class's name first: files of versions 0 to 5 were written under the unversioned name.
@@ -360,9 +366,13 @@ private:
     /// axes, configurations and per-limb arrays).
     bool convertPointerBasedMapping(const LegacyMappingFields& old);
     /// Read the object of a file of that version into this mapping, converting older versions:
-    /// 0 read, 2 unreadable, 3 no skeleton, 4 not convertible.
-    int readVersionObject(BinaryStream& stream, int version);
-    int readVersionElement(XMLStream& stream, DataItem& container, int version);
+    /// 0 read, 2 unreadable, 3 no skeleton, 4 not convertible. `progress` hears of the parse and
+    /// the conversion.
+    int readVersionObject(BinaryStream& stream, int version, FileProgress& progress);
+    int readVersionElement(XMLStream& stream, DataItem& container, int version,
+                           FileProgress& progress);
+    /// loadMappingXMLStream with the phases of the load reported to `progress`.
+    int loadMappingElement(XMLStream& stream, DataItem& container, FileProgress& progress);
     bool checkBoneReferences() const;
     void repairArrayLengths(int version);
     /// Version-0 files carry no usable rigid-body set-up: the automatic ragdoll configuration

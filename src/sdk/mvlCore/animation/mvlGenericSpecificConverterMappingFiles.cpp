@@ -1,6 +1,7 @@
 // GenericSpecificConverterMapping files: the binary and XML savers and loaders, with the checks
 // and repairs every load ends with (the rule is in the class comment of the header).
 #include "mvlCore/animation/mvlBoneReadScope.h"
+#include "mvlCore/animation/mvlFileProgressPrivate.h"
 #include "mvlCore/animation/mvlGenericSpecificConverterMapping.h"
 #include "mvlCore/animation/mvlGenericSpecificConverterMappingV0.h"
 #include "mvlCore/animation/mvlGenericSpecificConverterMappingV1.h"
@@ -26,36 +27,83 @@ namespace mvl
 
 // ---- saving ----
 
-int GenericSpecificConverterMapping::saveMapping(const char* path) const
+namespace
+{
+
+/// The code of a save or load, after its progress was ended by it.
+int endMappingFile(FileProgress& progress, int code)
+{
+    if (code == 0)
+    {
+        progress.succeed();
+        return code;
+    }
+    switch (code)
+    {
+    case 1:
+        progress.fail("the file could not be opened");
+        break;
+    case 2:
+        progress.fail("the file could not be read");
+        break;
+    case 3:
+        progress.fail("the mapping holds no skeleton");
+        break;
+    default:
+        progress.fail("the mapping was refused");
+        break;
+    }
+    return code;
+}
+
+void startSave(FileProgress& progress)
+{
+    SavePhases::start(progress);
+    progress.complete(SavePhases::Convert); // always the current version
+}
+
+} // namespace
+
+int GenericSpecificConverterMapping::saveMapping(const char* path, Progress* progress) const
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
-        return 1;
-    return saveMapping(out);
+    {
+        FileProgress phases(progress);
+        startSave(phases);
+        return endMappingFile(phases, 1);
+    }
+    return saveMapping(out, progress);
 }
 
-int GenericSpecificConverterMapping::saveMapping(std::ofstream& out) const
+int GenericSpecificConverterMapping::saveMapping(std::ofstream& out, Progress* progress) const
 {
-    return saveMapping(static_cast<std::ostream&>(out));
+    return saveMapping(static_cast<std::ostream&>(out), progress);
 }
 
-int GenericSpecificConverterMapping::saveMapping(std::ostream& out) const
+int GenericSpecificConverterMapping::saveMapping(std::ostream& out, Progress* progress) const
 {
+    FileProgress phases(progress);
+    startSave(phases);
     const int32_t version = _currentVersionNumber;
     out.write(reinterpret_cast<const char*>(&version), sizeof(version));
     BinaryStream stream;
     stream.writeObject(*this);
-    stream._stream.writeTo(out);
+    phases.complete(SavePhases::Pack);
+    writeBytes(stream._stream, out, phases.phase(SavePhases::Write));
     out.flush();
-    return out.good() ? 0 : 1;
+    return endMappingFile(phases, out.good() ? 0 : 1);
 }
 
-int GenericSpecificConverterMapping::saveMappingXML(const char* path) const
+int GenericSpecificConverterMapping::saveMappingXML(const char* path, Progress* progress) const
 {
+    FileProgress phases(progress);
+    startSave(phases);
     XMLStream stream;
     stream._root.setName("mvmpContainer");
     saveMappingXMLStream(stream, stream._root);
-    return stream.exportTo(path);
+    phases.complete(SavePhases::Pack);
+    return endMappingFile(phases, stream.exportTo(path));
 }
 
 void GenericSpecificConverterMapping::saveMappingXMLStream(XMLStream& stream, DataItem& item) const
@@ -117,62 +165,101 @@ bool reportStrayBones(size_t count)
 
 } // namespace
 
-int GenericSpecificConverterMapping::loadMapping(const char* path)
+namespace
 {
-    if (path == nullptr || !FileDir::exist(path))
-        return 1;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return 1;
-    return loadMapping(in);
+
+/// The bytes left in `in` from its position, or 0 when it cannot seek.
+size_t remainingBytes(std::istream& in)
+{
+    const std::streampos here = in.tellg();
+    if (here == std::streampos(-1) || !in.seekg(0, std::ios::end))
+    {
+        in.clear();
+        return 0;
+    }
+    const std::streampos end = in.tellg();
+    in.seekg(here);
+    return end != std::streampos(-1) && end > here ? static_cast<size_t>(end - here) : 0;
 }
 
-int GenericSpecificConverterMapping::loadMapping(std::ifstream& in)
+} // namespace
+
+int GenericSpecificConverterMapping::loadMapping(const char* path, Progress* progress)
 {
-    return loadMapping(static_cast<std::istream&>(in));
+    std::ifstream in;
+    if (path != nullptr && FileDir::exist(path))
+        in.open(path, std::ios::binary);
+    if (!in.is_open())
+    {
+        FileProgress phases(progress);
+        LoadPhases::start(phases);
+        return endMappingFile(phases, 1);
+    }
+    return loadMapping(in, progress);
 }
 
-int GenericSpecificConverterMapping::loadMapping(std::istream& in)
+int GenericSpecificConverterMapping::loadMapping(std::ifstream& in, Progress* progress)
 {
+    return loadMapping(static_cast<std::istream&>(in), progress);
+}
+
+int GenericSpecificConverterMapping::loadMapping(std::istream& in, Progress* progress)
+{
+    FileProgress phases(progress);
+    LoadPhases::start(phases);
     finish();
     const std::streampos start = in.tellg();
     int32_t version = -1;
     if (!in.read(reinterpret_cast<char*>(&version), sizeof(version)))
         version = -1;
     if (!versionSupported(version))
-        return 2;
+        return endMappingFile(phases, 2);
     BinaryStream stream;
     BoneReadScope madeBones;
-    if (!stream._stream.appendFrom(in))
+    if (!readBytes(in, stream._stream, remainingBytes(in), phases.phase(LoadPhases::Read)))
     {
         MVL_LOG_ERROR("The mapping file could not be read.");
-        return 2;
+        return endMappingFile(phases, 2);
     }
-    int code = readVersionObject(stream, version);
+    int code = readVersionObject(stream, version, phases);
     if (code == 2)
     {
         releaseStrayBones(_skeletonDescription);
-        return 2;
+        return endMappingFile(phases, 2);
     }
     // Just past the mapping's data, for a caller that reads on.
     in.clear();
     if (start != std::streampos(-1))
         in.seekg(start + std::streamoff(sizeof(version)) + std::streamoff(stream._stream.tellg()));
-    return code != 0 ? code : validateAfterRead(version);
+    if (code == 0)
+        code = validateAfterRead(version);
+    if (code == 0)
+        phases.complete(LoadPhases::Finish);
+    return endMappingFile(phases, code);
 }
 
-int GenericSpecificConverterMapping::loadMappingXML(const char* path)
+int GenericSpecificConverterMapping::loadMappingXML(const char* path, Progress* progress)
 {
+    FileProgress phases(progress);
+    LoadPhases::start(phases);
     if (path == nullptr || !FileDir::exist(path))
-        return 1;
+        return endMappingFile(phases, 1);
     finish();
     XMLStream stream;
     if (!stream.importFrom(path))
-        return 2;
-    return loadMappingXMLStream(stream, stream._root);
+        return endMappingFile(phases, 2);
+    phases.complete(LoadPhases::Read);
+    return endMappingFile(phases, loadMappingElement(stream, stream._root, phases));
 }
 
 int GenericSpecificConverterMapping::loadMappingXMLStream(XMLStream& stream, DataItem& container)
+{
+    FileProgress none(nullptr);
+    return loadMappingElement(stream, container, none);
+}
+
+int GenericSpecificConverterMapping::loadMappingElement(XMLStream& stream, DataItem& container,
+                                                        FileProgress& progress)
 {
     finish();
     if (container.getChildrenCount() == 0)
@@ -184,10 +271,14 @@ int GenericSpecificConverterMapping::loadMappingXMLStream(XMLStream& stream, Dat
     if (!versionSupported(version))
         return 2;
     BoneReadScope madeBones;
-    int code = readVersionElement(stream, container, version);
+    int code = readVersionElement(stream, container, version, progress);
     if (code == 2)
         releaseStrayBones(_skeletonDescription);
-    return code != 0 ? code : validateAfterRead(version);
+    if (code == 0)
+        code = validateAfterRead(version);
+    if (code == 0)
+        progress.complete(LoadPhases::Finish);
+    return code;
 }
 
 // ---- after every load ----
@@ -357,7 +448,7 @@ namespace
 /// 4 not convertible.
 template <typename Old, typename Read>
 int readAndConvert(GenericSpecificConverterMapping& mapping, Read read,
-                   bool (GenericSpecificConverterMapping::*convert)(Old&))
+                   bool (GenericSpecificConverterMapping::*convert)(Old&), FileProgress& progress)
 {
     Old old;
     const bool readable = read(old);
@@ -374,30 +465,45 @@ int readAndConvert(GenericSpecificConverterMapping& mapping, Read read,
     }
     if (strays)
         return 4;
-    return (mapping.*convert)(old) ? 0 : 4;
+    progress.complete(LoadPhases::Parse);
+    if (!(mapping.*convert)(old))
+        return 4;
+    progress.complete(LoadPhases::Convert);
+    return 0;
 }
 
 /// Runs `readAndConvert` with the class of the version.
 template <typename Read>
-int dispatchVersion(GenericSpecificConverterMapping& mapping, int version, Read read)
+int dispatchVersion(GenericSpecificConverterMapping& mapping, int version, Read read,
+                    FileProgress& progress)
 {
     using M = GenericSpecificConverterMapping;
     switch (version)
     {
     case 0:
-        return readAndConvert<GenericSpecificConverterMappingV0>(mapping, read, &M::createFromV0);
+        return readAndConvert<GenericSpecificConverterMappingV0>(mapping, read, &M::createFromV0,
+                                                                 progress);
     case 1:
-        return readAndConvert<GenericSpecificConverterMappingV1>(mapping, read, &M::createFromV1);
+        return readAndConvert<GenericSpecificConverterMappingV1>(mapping, read, &M::createFromV1,
+                                                                 progress);
     case 2:
-        return readAndConvert<GenericSpecificConverterMappingV2>(mapping, read, &M::createFromV2);
+        return readAndConvert<GenericSpecificConverterMappingV2>(mapping, read, &M::createFromV2,
+                                                                 progress);
     case 3:
-        return readAndConvert<GenericSpecificConverterMappingV3>(mapping, read, &M::createFromV3);
+        return readAndConvert<GenericSpecificConverterMappingV3>(mapping, read, &M::createFromV3,
+                                                                 progress);
     case 4:
-        return readAndConvert<GenericSpecificConverterMappingV4>(mapping, read, &M::createFromV4);
+        return readAndConvert<GenericSpecificConverterMappingV4>(mapping, read, &M::createFromV4,
+                                                                 progress);
     case 5:
-        return readAndConvert<GenericSpecificConverterMappingV5>(mapping, read, &M::createFromV5);
+        return readAndConvert<GenericSpecificConverterMappingV5>(mapping, read, &M::createFromV5,
+                                                                 progress);
     default:
-        return read(mapping) ? 0 : 2;
+        if (!read(mapping))
+            return 2;
+        progress.complete(LoadPhases::Parse);
+        progress.complete(LoadPhases::Convert);
+        return 0;
     }
 }
 
@@ -425,25 +531,28 @@ void setFirstElementTypeName(DataItem& container, const char* typeName)
 
 } // namespace
 
-int GenericSpecificConverterMapping::readVersionObject(BinaryStream& stream, int version)
+int GenericSpecificConverterMapping::readVersionObject(BinaryStream& stream, int version,
+                                                       FileProgress& progress)
 {
-    return dispatchVersion(*this, version, [&](auto& object) { return stream.readObject(object); });
+    return dispatchVersion(
+        *this, version, [&](auto& object) { return stream.readObject(object); }, progress);
 }
 
 int GenericSpecificConverterMapping::readVersionElement(XMLStream& stream, DataItem& container,
-                                                        int version)
+                                                        int version, FileProgress& progress)
 {
-    return dispatchVersion(*this, version,
-                           [&](auto& object)
-                           {
-                               using Object = std::remove_reference_t<decltype(object)>;
-                               // Files of versions 0 to 5 were written under the class name of
-                               // their time, which is the current class's.
-                               if (version != _currentVersionNumber)
-                                   setFirstElementTypeName(container,
-                                                           Object::getClassRTTI()->_typeName);
-                               return stream.unpack(container, object);
-                           });
+    return dispatchVersion(
+        *this, version,
+        [&](auto& object)
+        {
+            using Object = std::remove_reference_t<decltype(object)>;
+            // Files of versions 0 to 5 were written under the class name of
+            // their time, which is the current class's.
+            if (version != _currentVersionNumber)
+                setFirstElementTypeName(container, Object::getClassRTTI()->_typeName);
+            return stream.unpack(container, object);
+        },
+        progress);
 }
 
 void GenericSpecificConverterMapping::configureRagdollAfterVersion0Load()

@@ -121,15 +121,24 @@ class MVL_API MorvelCharacter
     // ---- files (codes in the class comment) ----
 
     /// XML for the extension "mchr", binary otherwise. `version` (may be null) receives the
-    /// version the file holds once it was read.
-    int loadCharacterFile(const MvlString& path, int* version = nullptr);
-    int loadCharacterFileBinary(const MvlString& path, int* version = nullptr);
-    int loadCharacterFileXML(const MvlString& path, int* version = nullptr);
+    /// version the file holds once it was read. `progress` (may be null) is started and reports
+    /// the phases read, parse, convert (from an older version) and finish; it ends with a success
+    /// at 1, or a failure with the reason, and is left without a child or listener of the load.
+    int loadCharacterFile(const MvlString& path, int* version = nullptr,
+                          Progress* progress = nullptr);
+    int loadCharacterFileBinary(const MvlString& path, int* version = nullptr,
+                                Progress* progress = nullptr);
+    int loadCharacterFileXML(const MvlString& path, int* version = nullptr,
+                             Progress* progress = nullptr);
     /// Writes version 3, 4 or 5 for older readers, or the current version for any other value.
-    /// The character is left unchanged.
-    int saveCharacterFile(const MvlString& path, int version = 6) const;
-    int saveCharacterFileBinary(const MvlString& path, int version = 6) const;
-    int saveCharacterFileXML(const MvlString& path, int version = 6) const;
+    /// The character is left unchanged. `progress` (may be null) reports the phases convert (to
+    /// the older version), pack and write, ending like a load's.
+    int saveCharacterFile(const MvlString& path, int version = 6,
+                          Progress* progress = nullptr) const;
+    int saveCharacterFileBinary(const MvlString& path, int version = 6,
+                                Progress* progress = nullptr) const;
+    int saveCharacterFileXML(const MvlString& path, int version = 6,
+                             Progress* progress = nullptr) const;
 
     MvlString _name{"Character"};
     PODArray<int> _mainAssetGroups;

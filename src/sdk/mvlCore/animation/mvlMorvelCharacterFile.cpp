@@ -2,6 +2,7 @@
 // dispatch of every file version to its class and conversion, and the checks after a load.
 #include "mvlCore/animation/mvlBoneReadScope.h"
 #include "mvlCore/animation/mvlCharacterReferencesPrivate.h"
+#include "mvlCore/animation/mvlFileProgressPrivate.h"
 #include "mvlCore/animation/mvlGenericSpecificConverterMappingV4.h"
 #include "mvlCore/animation/mvlLegacyMappingFields.h"
 #include "mvlCore/animation/mvlMorvelCharacter.h"
@@ -176,7 +177,8 @@ int readOlder(MorvelCharacter& character, Old& old, const MvlString& path, Lift 
 }
 
 template <typename Source>
-int readVersion(MorvelCharacter& character, Source source, int version, const MvlString& path)
+int readVersion(MorvelCharacter& character, Source source, int version, const MvlString& path,
+                FileProgress& progress)
 {
     auto refused = [&]
     {
@@ -192,7 +194,16 @@ int readVersion(MorvelCharacter& character, Source source, int version, const Mv
         bool strays = releaseCharacterStrayBones(object, made);
         if (!ok)
             return refused();
-        return strays ? strayBones(path) : Loaded;
+        if (strays)
+            return strayBones(path);
+        progress.complete(LoadPhases::Parse);
+        if (version != MorvelCharacter::getCurrentVersionNumber())
+        {
+            char text[64];
+            snprintf(text, sizeof(text), "converting from version %d", version);
+            progress.message(text);
+        }
+        return Loaded;
     };
     switch (version)
     {
@@ -278,11 +289,53 @@ int finishLoad(MorvelCharacter& character, const MvlString& path)
     return Loaded;
 }
 
+/// The reason a progress fails with, for a load code other than Loaded.
+const char* loadFailure(int code)
+{
+    switch (code)
+    {
+    case Missing:
+        return "the file could not be opened";
+    case Unreadable:
+        return "the file's version or content could not be read";
+    case BadMagic:
+        return "not a character file";
+    default:
+        return "the skeleton description is missing or invalid";
+    }
+}
+
+/// The code of a load, after its progress was ended by it.
+int endLoad(FileProgress& progress, int code)
+{
+    if (code == Loaded)
+    {
+        progress.complete(LoadPhases::Finish);
+        progress.succeed();
+    }
+    else
+        progress.fail(loadFailure(code));
+    return code;
+}
+
+/// After the version object was read (and converted): the checks, then the end of the progress.
+int finishLoad(MorvelCharacter& character, const MvlString& path, int code, FileProgress& progress)
+{
+    if (code == Loaded)
+    {
+        progress.complete(LoadPhases::Convert);
+        code = finishLoad(character, path);
+    }
+    return endLoad(progress, code);
+}
+
 /// The object a saver writes for a version: the character itself (version 6) or a version
 /// object built from it. `write` receives the object and the version to record.
+/// `progress` reports the conversion, then `write` reports the packing and the writing.
 template <typename Write>
-int writeVersion(const MorvelCharacter& character, int version, Write write)
+int writeVersion(const MorvelCharacter& character, int version, FileProgress& progress, Write write)
 {
+    auto converted = [&progress] { progress.complete(SavePhases::Convert); };
     switch (version)
     {
     case 3:
@@ -291,6 +344,7 @@ int writeVersion(const MorvelCharacter& character, int version, Write write)
         character.exportToV4(v4);
         MorvelCharacterV3 v3;
         v4.exportToV3(v3);
+        converted();
         int code = write(v3, 3);
         v4.clearExportToV3(v3);
         return code;
@@ -299,72 +353,103 @@ int writeVersion(const MorvelCharacter& character, int version, Write write)
     {
         MorvelCharacterV4 v4;
         character.exportToV4(v4);
+        converted();
         return write(v4, 4);
     }
     case 5:
     {
         MorvelCharacterV5 v5;
         character.exportToV5(v5);
+        converted();
         return write(v5, 5);
     }
     default:
+        converted();
         return write(character, MorvelCharacter::getCurrentVersionNumber());
     }
 }
 
-} // namespace
-
-int MorvelCharacter::loadCharacterFile(const MvlString& path, int* version)
+/// The code of a save, after its progress was ended by it.
+int endSave(FileProgress& progress, int code)
 {
-    return isXmlPath(path) ? loadCharacterFileXML(path, version)
-                           : loadCharacterFileBinary(path, version);
+    if (code == 0)
+        progress.succeed();
+    else
+        progress.fail("the file could not be written");
+    return code;
 }
 
-int MorvelCharacter::loadCharacterFileBinary(const MvlString& path, int* version)
+} // namespace
+
+int MorvelCharacter::loadCharacterFile(const MvlString& path, int* version, Progress* progress)
 {
+    return isXmlPath(path) ? loadCharacterFileXML(path, version, progress)
+                           : loadCharacterFileBinary(path, version, progress);
+}
+
+int MorvelCharacter::loadCharacterFileBinary(const MvlString& path, int* version,
+                                             Progress* progress)
+{
+    FileProgress phases(progress);
+    LoadPhases::start(phases);
     BinaryStream stream;
-    if (!FileDir::exist(path) || !stream.importFrom(path.c_str()))
+    std::ifstream file;
+    if (FileDir::exist(path))
+        file.open(path.c_str(), std::ios::in | std::ios::binary | std::ios::ate);
+    if (!file.is_open())
     {
         MVL_LOG_ERROR("Character file '" << path << "' could not be opened");
-        return Missing;
+        return endLoad(phases, Missing);
     }
+    const std::streamoff size = file.tellg();
+    file.seekg(0);
+    if (size < 0 ||
+        !readBytes(file, stream._stream, static_cast<size_t>(size), phases.phase(LoadPhases::Read)))
+    {
+        MVL_LOG_ERROR("Character file '" << path << "' could not be read");
+        return endLoad(phases, Missing);
+    }
+    file.close();
     unsigned char header[kHeaderSize];
     if (stream.getLength() < kHeaderSize ||
         !stream._stream.read(reinterpret_cast<char*>(header), kHeaderSize))
     {
         MVL_LOG_ERROR("Character file '" << path << "' is shorter than its " << kHeaderSize
                                          << "-byte header");
-        return BadMagic;
+        return endLoad(phases, BadMagic);
     }
     uint16_t magic = static_cast<uint16_t>(header[0] | (header[1] << 8));
     if (magic != kMagic)
     {
         MVL_LOG_ERROR("Character file '" << path << "' is not a character file (magic " << magic
                                          << ")");
-        return BadMagic;
+        return endLoad(phases, BadMagic);
     }
     int32_t fileVersion = static_cast<int32_t>(
         static_cast<uint32_t>(header[2]) | (static_cast<uint32_t>(header[3]) << 8) |
         (static_cast<uint32_t>(header[4]) << 16) | (static_cast<uint32_t>(header[5]) << 24));
     if (version != nullptr)
         *version = fileVersion;
-    int code = readVersion(*this, BinarySource{stream}, fileVersion, path);
-    return code == Loaded ? finishLoad(*this, path) : code;
+    int code = readVersion(*this, BinarySource{stream}, fileVersion, path, phases);
+    return finishLoad(*this, path, code, phases);
 }
 
-int MorvelCharacter::loadCharacterFileXML(const MvlString& path, int* version)
+int MorvelCharacter::loadCharacterFileXML(const MvlString& path, int* version, Progress* progress)
 {
+    FileProgress phases(progress);
+    LoadPhases::start(phases);
     if (!FileDir::exist(path))
     {
         MVL_LOG_ERROR("Character file '" << path << "' could not be opened");
-        return Missing;
+        return endLoad(phases, Missing);
     }
     XMLStream stream;
     if (!stream.importFrom(path.c_str()))
     {
         MVL_LOG_ERROR("Character file '" << path << "' is not a readable XML document");
-        return Unreadable;
+        return endLoad(phases, Unreadable);
     }
+    phases.complete(LoadPhases::Read);
     int fileVersion = stream._root.getAttribute<int>("Version", 0);
     if (version != nullptr)
         *version = fileVersion;
@@ -378,24 +463,28 @@ int MorvelCharacter::loadCharacterFileXML(const MvlString& path, int* version)
             if (object.getAttributeItem(i)._name == "typeName")
                 object.touchAttributeItem(i)._value = typeName;
     }
-    int code = readVersion(*this, XmlSource{stream}, fileVersion, path);
-    return code == Loaded ? finishLoad(*this, path) : code;
+    int code = readVersion(*this, XmlSource{stream}, fileVersion, path, phases);
+    return finishLoad(*this, path, code, phases);
 }
 
-int MorvelCharacter::saveCharacterFile(const MvlString& path, int version) const
+int MorvelCharacter::saveCharacterFile(const MvlString& path, int version, Progress* progress) const
 {
-    return isXmlPath(path) ? saveCharacterFileXML(path, version)
-                           : saveCharacterFileBinary(path, version);
+    return isXmlPath(path) ? saveCharacterFileXML(path, version, progress)
+                           : saveCharacterFileBinary(path, version, progress);
 }
 
-int MorvelCharacter::saveCharacterFileBinary(const MvlString& path, int version) const
+int MorvelCharacter::saveCharacterFileBinary(const MvlString& path, int version,
+                                             Progress* progress) const
 {
-    return writeVersion(
-        *this, version,
-        [&path](const auto& object, int fileVersion)
+    FileProgress phases(progress);
+    SavePhases::start(phases);
+    int code = writeVersion(
+        *this, version, phases,
+        [&path, &phases](const auto& object, int fileVersion)
         {
             BinaryStream stream;
             stream.writeObject(object);
+            phases.complete(SavePhases::Pack);
             std::ofstream file(path.c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
             if (!file.is_open())
             {
@@ -410,7 +499,8 @@ int MorvelCharacter::saveCharacterFileBinary(const MvlString& path, int version)
                 static_cast<unsigned char>((fileVersion >> 16) & 0xFF),
                 static_cast<unsigned char>((static_cast<uint32_t>(fileVersion) >> 24) & 0xFF)};
             file.write(reinterpret_cast<const char*>(header), kHeaderSize);
-            bool written = file.good() && stream._stream.writeTo(file);
+            bool written =
+                file.good() && writeBytes(stream._stream, file, phases.phase(SavePhases::Write));
             file.close();
             if (!written || file.fail())
             {
@@ -419,24 +509,31 @@ int MorvelCharacter::saveCharacterFileBinary(const MvlString& path, int version)
             }
             return 0;
         });
+    return endSave(phases, code);
 }
 
-int MorvelCharacter::saveCharacterFileXML(const MvlString& path, int version) const
+int MorvelCharacter::saveCharacterFileXML(const MvlString& path, int version,
+                                          Progress* progress) const
 {
-    return writeVersion(*this, version,
-                        [&path](const auto& object, int fileVersion)
-                        {
-                            XMLStream stream;
-                            stream._root.addAttribute("Version", fileVersion);
-                            stream.pack(stream._root, object);
-                            if (stream.exportTo(path.c_str()) != 0)
-                            {
-                                MVL_LOG_ERROR("Character file '" << path
-                                                                 << "' could not be written");
-                                return 1;
-                            }
-                            return 0;
-                        });
+    FileProgress phases(progress);
+    SavePhases::start(phases);
+    int code =
+        writeVersion(*this, version, phases,
+                     [&path, &phases](const auto& object, int fileVersion)
+                     {
+                         XMLStream stream;
+                         stream._root.addAttribute("Version", fileVersion);
+                         stream.pack(stream._root, object);
+                         phases.complete(SavePhases::Pack);
+                         if (stream.exportTo(path.c_str()) != 0)
+                         {
+                             MVL_LOG_ERROR("Character file '" << path << "' could not be written");
+                             return 1;
+                         }
+                         phases.complete(SavePhases::Write);
+                         return 0;
+                     });
+    return endSave(phases, code);
 }
 
 } // namespace mvl
