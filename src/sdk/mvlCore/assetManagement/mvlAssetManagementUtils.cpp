@@ -3,32 +3,13 @@
 
 #include "mvlCore/animation/mvlFileProgressPrivate.h"
 #include "mvlCore/animation/mvlMorvelCharacter.h"
+#include "mvlCore/assetManagement/mvlAssetRepartitionHolder.h"
 #include "mvlCore/system/log/mvlLog.h"
 #include "mvlCore/system/utils/mvlFileDir.h"
 #include "mvlCore/system/utils/mvlStringOperators.h"
 
 namespace mvl
 {
-
-namespace
-{
-
-const char* failureReason(int code)
-{
-    switch (code)
-    {
-    case 1:
-        return "The file does not exist!";
-    case 2:
-        return "The file version is incorrect!";
-    case 3:
-        return "The file is invalid!";
-    default:
-        return "The skeleton description is invalid!";
-    }
-}
-
-} // namespace
 
 void loadCharacterFiles(PODArray<MorvelCharacter*>& characters, const MvlString& paths,
                         Progress* progress)
@@ -62,7 +43,8 @@ void loadCharacterFiles(PODArray<MorvelCharacter*>& characters, const MvlString&
             continue;
         }
         delete character;
-        MVL_LOG_ERROR("Failed to open character file '" << path << "'. " << failureReason(code));
+        MVL_LOG_ERROR("Failed to open character file '" << path << "'. "
+                                                        << describeCharacterLoadCode(code));
     }
     files.succeed();
 }
