@@ -308,5 +308,171 @@ int balancedChoice(int* usage, const float* weights, size_t count, const float* 
     return static_cast<int>(best);
 }
 
+#if defined(__SSE2__)
+namespace
+{
+
+template <int L> inline __m128 broadcast(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(L, L, L, L));
+}
+
+/// The lanes below `count` set (count may be below 0 or above 4).
+template <int Count> inline __m128 lanesBelow()
+{
+    return _mm_castsi128_ps(_mm_setr_epi32(Count > 0 ? -1 : 0, Count > 1 ? -1 : 0,
+                                           Count > 2 ? -1 : 0, Count > 3 ? -1 : 0));
+}
+
+/// Lane L alone set.
+template <int L> inline __m128 laneAlone()
+{
+    return _mm_castsi128_ps(
+        _mm_setr_epi32(L == 0 ? -1 : 0, L == 1 ? -1 : 0, L == 2 ? -1 : 0, L == 3 ? -1 : 0));
+}
+
+/// The two terms of four children, as computeTerms gives them: unpicked = |(float(u) / d) * t -
+/// w| and picked the same with u + 1.
+inline void fourTerms(__m128i usage, __m128 weights, __m128 d, __m128 t, __m128& unpicked,
+                      __m128& picked)
+{
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 shareUnpicked = _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(usage), d), t);
+    const __m128 sharePicked =
+        _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(usage, _mm_set1_epi32(1))), d), t);
+    unpicked = _mm_and_ps(_mm_sub_ps(shareUnpicked, weights), absMask);
+    picked = _mm_and_ps(_mm_sub_ps(sharePicked, weights), absMask);
+}
+
+/// Adds child K's term, then those of the children after it up to N, to the errors of the
+/// candidates: lane j of `low` is candidate j and lane j of `high` candidate 4 + j. A candidate
+/// takes child K's picked term when K is the candidate itself, its unpicked term otherwise. The
+/// first term starts the sums: 0 + x is x for every term (none is negative).
+template <int K, int N> struct AddTerms
+{
+    static inline void add(__m128& low, __m128& high, __m128 unpickedLow, __m128 pickedLow,
+                           __m128 unpickedHigh, __m128 pickedHigh)
+    {
+        constexpr int kLane = K % 4;
+        const __m128 unpicked = broadcast<kLane>(K < 4 ? unpickedLow : unpickedHigh);
+        const __m128 picked = broadcast<kLane>(K < 4 ? pickedLow : pickedHigh);
+        const __m128 own = _mm_or_ps(_mm_and_ps(laneAlone<kLane>(), picked),
+                                     _mm_andnot_ps(laneAlone<kLane>(), unpicked));
+        if constexpr (K == 0)
+        {
+            low = own;
+            high = unpicked;
+        }
+        else
+        {
+            low = _mm_add_ps(low, K < 4 ? own : unpicked);
+            if constexpr (N > 4)
+                high = _mm_add_ps(high, K < 4 ? unpicked : own);
+        }
+        AddTerms<K + 1, N>::add(low, high, unpickedLow, pickedLow, unpickedHigh, pickedHigh);
+    }
+};
+
+template <int N> struct AddTerms<N, N>
+{
+    static inline void add(__m128&, __m128&, __m128, __m128, __m128, __m128) {}
+};
+
+} // namespace
+
+template <int N> int OwnedChoice::chooseFew(OwnedChoice& choice)
+{
+    static_assert(N >= 1 && N <= int(kFew), "a few children");
+    constexpr bool kHigh = N > 4;
+    // The usage sum is the number of picks made.
+    const __m128 d = _mm_set1_ps(static_cast<float>(choice._picks + 1));
+    const __m128 t = _mm_set1_ps(choice._total);
+    __m128i usageLow = _mm_load_si128(reinterpret_cast<const __m128i*>(choice._usage));
+    __m128i usageHigh = _mm_setzero_si128();
+    __m128 unpickedLow, pickedLow;
+    __m128 unpickedHigh = _mm_setzero_ps();
+    __m128 pickedHigh = _mm_setzero_ps();
+    fourTerms(usageLow, _mm_load_ps(choice._weights), d, t, unpickedLow, pickedLow);
+    if constexpr (kHigh)
+    {
+        usageHigh = _mm_load_si128(reinterpret_cast<const __m128i*>(choice._usage + 4));
+        fourTerms(usageHigh, _mm_load_ps(choice._weights + 4), d, t, unpickedHigh, pickedHigh);
+    }
+    __m128 low, high;
+    AddTerms<0, N>::add(low, high, unpickedLow, pickedLow, unpickedHigh, pickedHigh);
+    // Lanes past the children are no candidates: +inf, which never comes before a real one.
+    const __m128 infinity = _mm_set1_ps(HUGE_VALF);
+    low = _mm_or_ps(_mm_and_ps(lanesBelow<N>(), low), _mm_andnot_ps(lanesBelow<N>(), infinity));
+    __m128 unordered = _mm_cmpunord_ps(low, low);
+    if constexpr (kHigh)
+    {
+        high = _mm_or_ps(_mm_and_ps(lanesBelow<N - 4>(), high),
+                         _mm_andnot_ps(lanesBelow<N - 4>(), infinity));
+        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(high, high));
+    }
+    int best = 0;
+    if (__builtin_expect(_mm_movemask_ps(unordered) == 0, 1))
+    {
+        // Without NaNs the first error equal to the minimum is the one the reference keeps.
+        __m128 lowest = kHigh ? _mm_min_ps(low, high) : low;
+        lowest = _mm_min_ps(lowest, _mm_shuffle_ps(lowest, lowest, _MM_SHUFFLE(1, 0, 3, 2)));
+        lowest = _mm_min_ps(lowest, _mm_shuffle_ps(lowest, lowest, _MM_SHUFFLE(2, 3, 0, 1)));
+        int equal = _mm_movemask_ps(_mm_cmpeq_ps(low, lowest));
+        if constexpr (kHigh)
+            equal |= _mm_movemask_ps(_mm_cmpeq_ps(high, lowest)) << 4;
+        best = __builtin_ctz(static_cast<unsigned>(equal));
+    }
+    else
+    {
+        alignas(16) float errors[kFew];
+        _mm_store_ps(errors, low);
+        _mm_store_ps(errors + 4, high);
+        best = static_cast<int>(lowestError(errors, size_t(N)));
+    }
+    // The winner's usage is counted in the register and stored whole, so that the next call's
+    // wide load is forwarded from this store.
+    const __m128i winner = _mm_set1_epi32(best);
+    usageLow = _mm_sub_epi32(usageLow, _mm_cmpeq_epi32(_mm_setr_epi32(0, 1, 2, 3), winner));
+    _mm_store_si128(reinterpret_cast<__m128i*>(choice._usage), usageLow);
+    if constexpr (kHigh)
+    {
+        usageHigh = _mm_sub_epi32(usageHigh, _mm_cmpeq_epi32(_mm_setr_epi32(4, 5, 6, 7), winner));
+        _mm_store_si128(reinterpret_cast<__m128i*>(choice._usage + 4), usageHigh);
+    }
+    ++choice._picks;
+    return best;
+}
+#else
+template <int N> int OwnedChoice::chooseFew(OwnedChoice& choice)
+{
+    ++choice._picks;
+    return balancedChoice(choice._usage, choice._weights, size_t(N), &choice._total);
+}
+#endif
+
+int OwnedChoice::chooseMany(OwnedChoice& choice)
+{
+    return balancedChoice(choice._manyUsage.data(), choice._manyWeights.data(), choice._count,
+                          &choice._total);
+}
+
+OwnedChoice::OwnedChoice(const float* weights, size_t count, float total)
+    : _total(total), _count(count)
+{
+    if (count > kFew)
+    {
+        _manyUsage.assign(count, 0);
+        _manyWeights.assign(weights, weights + count);
+        _choose = &chooseMany;
+        return;
+    }
+    for (size_t k = 0; k < count; ++k)
+        _weights[k] = weights[k];
+    static int (*const kChoosers[kFew])(OwnedChoice&) = {
+        &chooseFew<1>, &chooseFew<2>, &chooseFew<3>, &chooseFew<4>,
+        &chooseFew<5>, &chooseFew<6>, &chooseFew<7>, &chooseFew<8>};
+    _choose = kChoosers[count - 1];
+}
+
 } // namespace repartition
 } // namespace mvl
