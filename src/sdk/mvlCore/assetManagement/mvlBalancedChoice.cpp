@@ -317,18 +317,27 @@ template <int L> inline __m128 broadcast(__m128 v)
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(L, L, L, L));
 }
 
-/// The lanes below `count` set (count may be below 0 or above 4).
-template <int Count> inline __m128 lanesBelow()
+/// +0 in the lanes below Count (which may be below 0 or above 4), +inf in the others.
+template <int Count> inline __m128 infinityFrom()
 {
-    return _mm_castsi128_ps(_mm_setr_epi32(Count > 0 ? -1 : 0, Count > 1 ? -1 : 0,
-                                           Count > 2 ? -1 : 0, Count > 3 ? -1 : 0));
+    const float inf = HUGE_VALF;
+    return _mm_setr_ps(Count > 0 ? 0.0f : inf, Count > 1 ? 0.0f : inf, Count > 2 ? 0.0f : inf,
+                       Count > 3 ? 0.0f : inf);
 }
 
-/// Lane L alone set.
-template <int L> inline __m128 laneAlone()
+/// The terms of candidate L's own child (lane L: picked, the others: unpicked) from the pairs
+/// (unpicked, picked) of the block's children: `first` = (u0, p0, u1, p1), `second` = (u2, p2,
+/// u3, p3).
+template <int L> inline __m128 ownChildTerms(__m128 first, __m128 second)
 {
-    return _mm_castsi128_ps(
-        _mm_setr_epi32(L == 0 ? -1 : 0, L == 1 ? -1 : 0, L == 2 ? -1 : 0, L == 3 ? -1 : 0));
+    if constexpr (L == 0)
+        return _mm_shuffle_ps(first, first, _MM_SHUFFLE(0, 0, 0, 1));
+    else if constexpr (L == 1)
+        return _mm_shuffle_ps(first, first, _MM_SHUFFLE(2, 2, 3, 2));
+    else if constexpr (L == 2)
+        return _mm_shuffle_ps(second, second, _MM_SHUFFLE(0, 1, 0, 0));
+    else
+        return _mm_shuffle_ps(second, second, _MM_SHUFFLE(3, 2, 2, 2));
 }
 
 /// The two terms of four children, as computeTerms gives them: unpicked = |(float(u) / d) * t -
@@ -344,20 +353,33 @@ inline void fourTerms(__m128i usage, __m128 weights, __m128 d, __m128 t, __m128&
     picked = _mm_and_ps(_mm_sub_ps(sharePicked, weights), absMask);
 }
 
+/// The terms of one block of four children: each child's unpicked term, and the pairs from
+/// which ownChildTerms draws.
+struct BlockTerms
+{
+    BlockTerms(__m128 unpicked_, __m128 picked_)
+        : unpicked(unpicked_), first(_mm_unpacklo_ps(unpicked_, picked_)),
+          second(_mm_unpackhi_ps(unpicked_, picked_))
+    {
+    }
+    __m128 unpicked;
+    __m128 first;
+    __m128 second;
+};
+
 /// Adds child K's term, then those of the children after it up to N, to the errors of the
 /// candidates: lane j of `low` is candidate j and lane j of `high` candidate 4 + j. A candidate
 /// takes child K's picked term when K is the candidate itself, its unpicked term otherwise. The
 /// first term starts the sums: 0 + x is x for every term (none is negative).
 template <int K, int N> struct AddTerms
 {
-    static inline void add(__m128& low, __m128& high, __m128 unpickedLow, __m128 pickedLow,
-                           __m128 unpickedHigh, __m128 pickedHigh)
+    static inline void add(__m128& low, __m128& high, const BlockTerms& lowBlock,
+                           const BlockTerms& highBlock)
     {
         constexpr int kLane = K % 4;
-        const __m128 unpicked = broadcast<kLane>(K < 4 ? unpickedLow : unpickedHigh);
-        const __m128 picked = broadcast<kLane>(K < 4 ? pickedLow : pickedHigh);
-        const __m128 own = _mm_or_ps(_mm_and_ps(laneAlone<kLane>(), picked),
-                                     _mm_andnot_ps(laneAlone<kLane>(), unpicked));
+        const BlockTerms& block = K < 4 ? lowBlock : highBlock;
+        const __m128 unpicked = broadcast<kLane>(block.unpicked);
+        const __m128 own = ownChildTerms<kLane>(block.first, block.second);
         if constexpr (K == 0)
         {
             low = own;
@@ -369,13 +391,13 @@ template <int K, int N> struct AddTerms
             if constexpr (N > 4)
                 high = _mm_add_ps(high, K < 4 ? unpicked : own);
         }
-        AddTerms<K + 1, N>::add(low, high, unpickedLow, pickedLow, unpickedHigh, pickedHigh);
+        AddTerms<K + 1, N>::add(low, high, lowBlock, highBlock);
     }
 };
 
 template <int N> struct AddTerms<N, N>
 {
-    static inline void add(__m128&, __m128&, __m128, __m128, __m128, __m128) {}
+    static inline void add(__m128&, __m128&, const BlockTerms&, const BlockTerms&) {}
 };
 
 } // namespace
@@ -399,16 +421,16 @@ template <int N> int OwnedChoice::chooseFew(OwnedChoice& choice)
         fourTerms(usageHigh, _mm_load_ps(choice._weights + 4), d, t, unpickedHigh, pickedHigh);
     }
     __m128 low, high;
-    AddTerms<0, N>::add(low, high, unpickedLow, pickedLow, unpickedHigh, pickedHigh);
-    // Lanes past the children are no candidates: +inf, which never comes before a real one.
-    const __m128 infinity = _mm_set1_ps(HUGE_VALF);
-    low = _mm_or_ps(_mm_and_ps(lanesBelow<N>(), low), _mm_andnot_ps(lanesBelow<N>(), infinity));
+    AddTerms<0, N>::add(low, high, BlockTerms(unpickedLow, pickedLow),
+                        BlockTerms(unpickedHigh, pickedHigh));
+    // Lanes past the children are no candidates: +inf, which never comes before a real one
+    // (max keeps a NaN of its second operand, which sends the choice to the scalar search).
+    low = _mm_max_ps(infinityFrom<N>(), low);
     __m128 unordered = _mm_cmpunord_ps(low, low);
     if constexpr (kHigh)
     {
-        high = _mm_or_ps(_mm_and_ps(lanesBelow<N - 4>(), high),
-                         _mm_andnot_ps(lanesBelow<N - 4>(), infinity));
-        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(high, high));
+        high = _mm_max_ps(infinityFrom<N - 4>(), high);
+        unordered = _mm_cmpunord_ps(low, high);
     }
     int best = 0;
     if (__builtin_expect(_mm_movemask_ps(unordered) == 0, 1))
