@@ -340,32 +340,42 @@ template <int L> inline __m128 ownChildTerms(__m128 first, __m128 second)
         return _mm_shuffle_ps(second, second, _MM_SHUFFLE(3, 2, 2, 2));
 }
 
-/// The two terms of four children, as computeTerms gives them: unpicked = |(float(u) / d) * t -
-/// w| and picked the same with u + 1.
-inline void fourTerms(__m128i usage, __m128 weights, __m128 d, __m128 t, __m128& unpicked,
-                      __m128& picked)
-{
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 shareUnpicked = _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(usage), d), t);
-    const __m128 sharePicked =
-        _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(usage, _mm_set1_epi32(1))), d), t);
-    unpicked = _mm_and_ps(_mm_sub_ps(shareUnpicked, weights), absMask);
-    picked = _mm_and_ps(_mm_sub_ps(sharePicked, weights), absMask);
-}
-
-/// The terms of one block of four children: each child's unpicked term, and the pairs from
-/// which ownChildTerms draws.
+/// The terms of one block of up to four children: each child's unpicked term (lane k: child k),
+/// and the pairs from which ownChildTerms draws.
 struct BlockTerms
 {
-    BlockTerms(__m128 unpicked_, __m128 picked_)
-        : unpicked(unpicked_), first(_mm_unpacklo_ps(unpicked_, picked_)),
-          second(_mm_unpackhi_ps(unpicked_, picked_))
-    {
-    }
     __m128 unpicked;
     __m128 first;
     __m128 second;
 };
+
+/// The block's terms as computeTerms gives them: unpicked = |(float(u) / d) * t - w| and picked
+/// the same with u + 1. A block of one or two children computes both terms of both in one
+/// register, (u0, u1, u0 + 1, u1 + 1), with its weights stored as (w0, w1, w0, w1).
+template <int Children>
+inline BlockTerms blockTerms(__m128i usage, const float* weights, __m128 d, __m128 t)
+{
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128 w = _mm_load_ps(weights);
+    if constexpr (Children <= 2)
+    {
+        const __m128i both = _mm_unpacklo_epi64(usage, _mm_add_epi32(usage, one));
+        const __m128 share = _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(both), d), t);
+        const __m128 terms = _mm_and_ps(_mm_sub_ps(share, w), absMask);
+        return BlockTerms{terms, _mm_shuffle_ps(terms, terms, _MM_SHUFFLE(3, 1, 2, 0)), terms};
+    }
+    else
+    {
+        const __m128 shareUnpicked = _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(usage), d), t);
+        const __m128 sharePicked =
+            _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(usage, one)), d), t);
+        const __m128 unpicked = _mm_and_ps(_mm_sub_ps(shareUnpicked, w), absMask);
+        const __m128 picked = _mm_and_ps(_mm_sub_ps(sharePicked, w), absMask);
+        return BlockTerms{unpicked, _mm_unpacklo_ps(unpicked, picked),
+                          _mm_unpackhi_ps(unpicked, picked)};
+    }
+}
 
 /// Adds child K's term, then those of the children after it up to N, to the errors of the
 /// candidates: lane j of `low` is candidate j and lane j of `high` candidate 4 + j. A candidate
@@ -411,18 +421,15 @@ template <int N> int OwnedChoice::chooseFew(OwnedChoice& choice)
     const __m128 t = _mm_set1_ps(choice._total);
     __m128i usageLow = _mm_load_si128(reinterpret_cast<const __m128i*>(choice._usage));
     __m128i usageHigh = _mm_setzero_si128();
-    __m128 unpickedLow, pickedLow;
-    __m128 unpickedHigh = _mm_setzero_ps();
-    __m128 pickedHigh = _mm_setzero_ps();
-    fourTerms(usageLow, _mm_load_ps(choice._weights), d, t, unpickedLow, pickedLow);
+    const BlockTerms lowBlock = blockTerms<(N < 4 ? N : 4)>(usageLow, choice._weights, d, t);
+    BlockTerms highBlock{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     if constexpr (kHigh)
     {
         usageHigh = _mm_load_si128(reinterpret_cast<const __m128i*>(choice._usage + 4));
-        fourTerms(usageHigh, _mm_load_ps(choice._weights + 4), d, t, unpickedHigh, pickedHigh);
+        highBlock = blockTerms<N - 4>(usageHigh, choice._weights + 4, d, t);
     }
     __m128 low, high;
-    AddTerms<0, N>::add(low, high, BlockTerms(unpickedLow, pickedLow),
-                        BlockTerms(unpickedHigh, pickedHigh));
+    AddTerms<0, N>::add(low, high, lowBlock, highBlock);
     // Lanes past the children are no candidates: +inf, which never comes before a real one
     // (max keeps a NaN of its second operand, which sends the choice to the scalar search).
     low = _mm_max_ps(infinityFrom<N>(), low);
@@ -490,6 +497,13 @@ OwnedChoice::OwnedChoice(const float* weights, size_t count, float total)
     }
     for (size_t k = 0; k < count; ++k)
         _weights[k] = weights[k];
+    // A block of one or two children holds its weights twice (see blockTerms).
+    const size_t lastBlock = (count - 1) / 4 * 4;
+    if (count - lastBlock <= 2)
+    {
+        _weights[lastBlock + 2] = _weights[lastBlock];
+        _weights[lastBlock + 3] = _weights[lastBlock + 1];
+    }
     static int (*const kChoosers[kFew])(OwnedChoice&) = {
         &chooseFew<1>, &chooseFew<2>, &chooseFew<3>, &chooseFew<4>,
         &chooseFew<5>, &chooseFew<6>, &chooseFew<7>, &chooseFew<8>};
