@@ -1,6 +1,7 @@
 // The balanced choice: the reference loop's single-precision errors, each term computed once.
 #include "mvlCore/assetManagement/mvlBalancedChoicePrivate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -79,42 +80,64 @@ void computeTerms(const int* usage, const float* weights, size_t count, float de
 }
 
 /// errors[j] = 0 + unpicked[0] + ... + picked[j] + ... + unpicked[count - 1], added in index order.
-/// Candidate j's sum starts as prefix(j) + picked[j], where prefix(j) is the sum of the unpicked
-/// terms before j (shared by all candidates), and then adds unpicked[k] for every k > j. The
-/// candidates of block b (j = 4b .. 4b + 3) are summed in the lanes of one register once the
-/// block's own children are passed: the running prefix and the blocks' sums advance together,
-/// so the prefix's chain of additions overlaps the blocks' work.
+/// Candidates are summed sixteen at a time, in four registers of four lanes: every sum of the
+/// sixteen starts from the running sum of the unpicked terms before them (the common start of
+/// their sums), then adds child k's term for each k from the first of the sixteen on: its picked
+/// term in the lane of candidate k, its unpicked term in every other lane. The four sums are
+/// independent chains. errors has room for count rounded up to four; entries past count are
+/// left undefined.
 void sumErrors(const float* unpicked, const float* picked, size_t count, float* errors)
 {
-    alignas(16) float prefix[kLanes];
-    float sum = 0.0f;
-    for (size_t k = 0; k < count; ++k)
+    float running = 0.0f;
+    for (size_t first = 0; first < count; first += 4 * kLanes)
     {
-        prefix[k % kLanes] = sum;
-        sum += unpicked[k];
 #if defined(__SSE2__)
-        const __m128 term = _mm_set1_ps(unpicked[k]);
-        for (size_t b = 0; b < k / kLanes; ++b)
+        const __m128 laneMasks[kLanes] = {
+            _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0)),
+            _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0)),
+            _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0)),
+            _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1)),
+        };
+        __m128 e0 = _mm_set1_ps(running);
+        __m128 e1 = e0;
+        __m128 e2 = e0;
+        __m128 e3 = e0;
+        const size_t own = std::min(count, first + 4 * kLanes);
+        for (size_t k = first; k < own; ++k)
         {
-            float* e = errors + b * kLanes;
-            _mm_storeu_ps(e, _mm_add_ps(_mm_loadu_ps(e), term));
+            const __m128 u = _mm_set1_ps(unpicked[k]);
+            const __m128 mask = laneMasks[(k - first) % kLanes];
+            const __m128 mine =
+                _mm_or_ps(_mm_and_ps(mask, _mm_set1_ps(picked[k])), _mm_andnot_ps(mask, u));
+            const size_t block = (k - first) / kLanes;
+            e0 = _mm_add_ps(e0, block == 0 ? mine : u);
+            e1 = _mm_add_ps(e1, block == 1 ? mine : u);
+            e2 = _mm_add_ps(e2, block == 2 ? mine : u);
+            e3 = _mm_add_ps(e3, block == 3 ? mine : u);
         }
-#else
-        for (size_t j = 0; j < k / kLanes * kLanes; ++j)
-            errors[j] += unpicked[k];
-#endif
-        if (k % kLanes != kLanes - 1 && k != count - 1)
-            continue;
-        // The block of child k is complete: each of its candidates starts from its prefix and
-        // its own picked term, then takes the unpicked terms of the block after it.
-        const size_t first = k / kLanes * kLanes;
-        for (size_t j = first; j <= k; ++j)
+        for (size_t k = own; k < count; ++k)
         {
-            float error = prefix[j % kLanes] + picked[j];
-            for (size_t after = j + 1; after <= k; ++after)
-                error += unpicked[after];
+            const __m128 u = _mm_set1_ps(unpicked[k]);
+            e0 = _mm_add_ps(e0, u);
+            e1 = _mm_add_ps(e1, u);
+            e2 = _mm_add_ps(e2, u);
+            e3 = _mm_add_ps(e3, u);
+        }
+        const __m128 sums[4] = {e0, e1, e2, e3};
+        for (size_t b = 0; b < 4 && first + b * kLanes < count; ++b)
+            _mm_storeu_ps(errors + first + b * kLanes, sums[b]);
+#else
+        const size_t last = std::min(count, first + 4 * kLanes);
+        for (size_t j = first; j < last; ++j)
+        {
+            float error = running;
+            for (size_t k = first; k < count; ++k)
+                error += k == j ? picked[k] : unpicked[k];
             errors[j] = error;
         }
+#endif
+        for (size_t k = first; k < count && k < first + 4 * kLanes; ++k)
+            running += unpicked[k];
     }
 }
 
