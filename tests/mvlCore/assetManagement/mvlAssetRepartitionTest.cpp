@@ -408,7 +408,7 @@ TEST_F(AssetRepartitionTest, SameResultsAsTheReferenceOnRandomCrowds)
 }
 
 // Characters whose entities choose once per main group among meshes of their own: groups of 1 to
-// 12 children (each width of the register-held choice and the wide one), weights with ties,
+// 20 children (each width of the register-held choice, and wider), weights with ties,
 // rounding differences, zeros, infinities and NaNs, weights shorter or longer than the children,
 // main groups outside the character, rendering types overriding weights, and now and then a
 // mesh shared by two groups (which the general walk must take over).
@@ -435,7 +435,7 @@ void randomFlatCharacter(MorvelCharacter& c, std::mt19937& random)
     std::vector<int> firstMesh;
     for (int g = 0; g < groups; ++g)
     {
-        int count = 1 + pick(12);
+        int count = 1 + pick(20);
         int style = pick(3);
         std::vector<float> weights;
         for (int k = count + (pick(5) == 0 ? pick(3) - 1 : 0); k > 0; --k)
@@ -452,7 +452,7 @@ void randomFlatCharacter(MorvelCharacter& c, std::mt19937& random)
     for (int i = pick(3); i > 0; --i)
     {
         std::vector<float> weights;
-        for (int k = 1 + pick(12); k > 0; --k)
+        for (int k = 1 + pick(20); k > 0; --k)
             weights.push_back(weight(pick(3)));
         overrides.push_back({pick(groups), weights});
     }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -400,37 +402,48 @@ inline BlockTerms blockTerms(__m128i usage, const float* weights, __m128 d, __m1
     }
 }
 
+/// Calls f(std::integral_constant<int, R>()) for R = 0 .. Count - 1, unrolled.
+template <typename F, int... R> inline void unrolled(F&& f, std::integer_sequence<int, R...>)
+{
+    (f(std::integral_constant<int, R>()), ...);
+}
+template <int Count, typename F> inline void forEachBlock(F&& f)
+{
+    unrolled(f, std::make_integer_sequence<int, Count>());
+}
+
 /// Adds child K's term, then those of the children after it up to N, to the errors of the
-/// candidates: lane j of `low` is candidate j and lane j of `high` candidate 4 + j. A candidate
-/// takes child K's picked term when K is the candidate itself, its unpicked term otherwise. The
-/// first term starts the sums: 0 + x is x for every term (none is negative).
+/// candidates: lane j of errors[r] is candidate 4r + j. A candidate takes child K's picked term
+/// when K is the candidate itself, its unpicked term otherwise. The first term starts the sums:
+/// 0 + x is x for every term (none is negative).
 template <int K, int N> struct AddTerms
 {
-    static inline void add(__m128& low, __m128& high, const BlockTerms& lowBlock,
-                           const BlockTerms& highBlock)
+    template <int Blocks>
+    static inline void add(__m128 (&errors)[Blocks], const BlockTerms (&blocks)[Blocks])
     {
+        constexpr int kBlock = K / 4;
         constexpr int kLane = K % 4;
-        const BlockTerms& block = K < 4 ? lowBlock : highBlock;
-        const __m128 unpicked = broadcast<kLane>(block.unpicked);
-        const __m128 own = ownChildTerms<kLane>(block.first, block.second);
-        if constexpr (K == 0)
-        {
-            low = own;
-            high = unpicked;
-        }
-        else
-        {
-            low = _mm_add_ps(low, K < 4 ? own : unpicked);
-            if constexpr (N > 4)
-                high = _mm_add_ps(high, K < 4 ? unpicked : own);
-        }
-        AddTerms<K + 1, N>::add(low, high, lowBlock, highBlock);
+        const __m128 unpicked = broadcast<kLane>(blocks[kBlock].unpicked);
+        const __m128 own = ownChildTerms<kLane>(blocks[kBlock].first, blocks[kBlock].second);
+        forEachBlock<Blocks>(
+            [&](auto block)
+            {
+                constexpr int kR = decltype(block)::value;
+                const __m128 term = kR == kBlock ? own : unpicked;
+                if constexpr (K == 0)
+                    errors[kR] = term;
+                else
+                    errors[kR] = _mm_add_ps(errors[kR], term);
+            });
+        AddTerms<K + 1, N>::add(errors, blocks);
     }
 };
 
 template <int N> struct AddTerms<N, N>
 {
-    static inline void add(__m128&, __m128&, const BlockTerms&, const BlockTerms&) {}
+    template <int Blocks> static inline void add(__m128 (&)[Blocks], const BlockTerms (&)[Blocks])
+    {
+    }
 };
 
 } // namespace
@@ -438,59 +451,70 @@ template <int N> struct AddTerms<N, N>
 template <int N> int OwnedChoice::chooseFew(OwnedChoice& choice)
 {
     static_assert(N >= 1 && N <= int(kFew), "a few children");
-    constexpr bool kHigh = N > 4;
+    constexpr int kBlocks = (N + 3) / 4;
     // The usage sum is the number of picks made.
     const __m128 d = _mm_set1_ps(static_cast<float>(choice._picks + 1));
     const __m128 t = _mm_set1_ps(choice._total);
-    __m128i usageLow = _mm_load_si128(reinterpret_cast<const __m128i*>(choice._usage));
-    __m128i usageHigh = _mm_setzero_si128();
-    const BlockTerms lowBlock = blockTerms<(N < 4 ? N : 4)>(usageLow, choice._weights, d, t);
-    BlockTerms highBlock{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-    if constexpr (kHigh)
-    {
-        usageHigh = _mm_load_si128(reinterpret_cast<const __m128i*>(choice._usage + 4));
-        highBlock = blockTerms<N - 4>(usageHigh, choice._weights + 4, d, t);
-    }
-    __m128 low, high;
-    AddTerms<0, N>::add(low, high, lowBlock, highBlock);
+    __m128i usage[kBlocks];
+    BlockTerms blocks[kBlocks];
+    forEachBlock<kBlocks>(
+        [&](auto block)
+        {
+            constexpr int kR = decltype(block)::value;
+            usage[kR] = _mm_load_si128(reinterpret_cast<const __m128i*>(choice._usage + 4 * kR));
+            blocks[kR] =
+                blockTerms<std::min(N - 4 * kR, 4)>(usage[kR], choice._weights + 4 * kR, d, t);
+        });
+    __m128 errors[kBlocks];
+    AddTerms<0, N>::add(errors, blocks);
     // Lanes past the children are no candidates: +inf, which never comes before a real one
     // (max keeps a NaN of its second operand, which sends the choice to the scalar search).
-    low = _mm_max_ps(infinityFrom<N>(), low);
-    __m128 unordered = _mm_cmpunord_ps(low, low);
-    if constexpr (kHigh)
-    {
-        high = _mm_max_ps(infinityFrom<N - 4>(), high);
-        unordered = _mm_cmpunord_ps(low, high);
-    }
+    __m128 unordered = _mm_setzero_ps();
+    __m128 lowest = _mm_setzero_ps();
+    forEachBlock<kBlocks>(
+        [&](auto block)
+        {
+            constexpr int kR = decltype(block)::value;
+            errors[kR] = _mm_max_ps(infinityFrom<N - 4 * kR>(), errors[kR]);
+            if constexpr (kR % 2 == 1)
+                unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(errors[kR - 1], errors[kR]));
+            else if constexpr (kR == kBlocks - 1)
+                unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(errors[kR], errors[kR]));
+            lowest = kR == 0 ? errors[0] : _mm_min_ps(lowest, errors[kR]);
+        });
     int best = 0;
     if (__builtin_expect(_mm_movemask_ps(unordered) == 0, 1))
     {
         // Without NaNs the first error equal to the minimum is the one the reference keeps.
-        __m128 lowest = kHigh ? _mm_min_ps(low, high) : low;
         lowest = _mm_min_ps(lowest, _mm_shuffle_ps(lowest, lowest, _MM_SHUFFLE(1, 0, 3, 2)));
         lowest = _mm_min_ps(lowest, _mm_shuffle_ps(lowest, lowest, _MM_SHUFFLE(2, 3, 0, 1)));
-        int equal = _mm_movemask_ps(_mm_cmpeq_ps(low, lowest));
-        if constexpr (kHigh)
-            equal |= _mm_movemask_ps(_mm_cmpeq_ps(high, lowest)) << 4;
+        int equal = 0;
+        forEachBlock<kBlocks>(
+            [&](auto block)
+            {
+                constexpr int kR = decltype(block)::value;
+                equal |= _mm_movemask_ps(_mm_cmpeq_ps(errors[kR], lowest)) << (4 * kR);
+            });
         best = __builtin_ctz(static_cast<unsigned>(equal));
     }
     else
     {
-        alignas(16) float errors[kFew];
-        _mm_store_ps(errors, low);
-        _mm_store_ps(errors + 4, high);
-        best = static_cast<int>(lowestError(errors, size_t(N)));
+        alignas(16) float sums[kFew];
+        forEachBlock<kBlocks>([&](auto block)
+                              { _mm_store_ps(sums + 4 * block.value, errors[block.value]); });
+        best = static_cast<int>(lowestError(sums, size_t(N)));
     }
-    // The winner's usage is counted in the register and stored whole, so that the next call's
-    // wide load is forwarded from this store.
+    // The winner's usage is counted in the registers and stored whole, so that the next call's
+    // wide loads are forwarded from these stores.
     const __m128i winner = _mm_set1_epi32(best);
-    usageLow = _mm_sub_epi32(usageLow, _mm_cmpeq_epi32(_mm_setr_epi32(0, 1, 2, 3), winner));
-    _mm_store_si128(reinterpret_cast<__m128i*>(choice._usage), usageLow);
-    if constexpr (kHigh)
-    {
-        usageHigh = _mm_sub_epi32(usageHigh, _mm_cmpeq_epi32(_mm_setr_epi32(4, 5, 6, 7), winner));
-        _mm_store_si128(reinterpret_cast<__m128i*>(choice._usage + 4), usageHigh);
-    }
+    forEachBlock<kBlocks>(
+        [&](auto block)
+        {
+            constexpr int kR = decltype(block)::value;
+            const __m128i lanes = _mm_setr_epi32(4 * kR, 4 * kR + 1, 4 * kR + 2, 4 * kR + 3);
+            usage[kR] = _mm_sub_epi32(usage[kR], _mm_cmpeq_epi32(lanes, winner));
+            _mm_store_si128(reinterpret_cast<__m128i*>(choice._usage + 4 * kR), usage[kR]);
+        });
     ++choice._picks;
     return best;
 }
@@ -528,8 +552,10 @@ OwnedChoice::OwnedChoice(const float* weights, size_t count, float total)
         _weights[lastBlock + 3] = _weights[lastBlock + 1];
     }
     static int (*const kChoosers[kFew])(OwnedChoice&) = {
-        &chooseFew<1>, &chooseFew<2>, &chooseFew<3>, &chooseFew<4>,
-        &chooseFew<5>, &chooseFew<6>, &chooseFew<7>, &chooseFew<8>};
+        &chooseFew<1>,  &chooseFew<2>,  &chooseFew<3>,  &chooseFew<4>,
+        &chooseFew<5>,  &chooseFew<6>,  &chooseFew<7>,  &chooseFew<8>,
+        &chooseFew<9>,  &chooseFew<10>, &chooseFew<11>, &chooseFew<12>,
+        &chooseFew<13>, &chooseFew<14>, &chooseFew<15>, &chooseFew<16>};
     _choose = kChoosers[count - 1];
 }
 

@@ -30,7 +30,7 @@ int balancedChoice(int* usage, const float* weights, size_t count,
 /// group's own picks (every child a mesh that no other choice takes and that excludes nothing):
 /// the usage lives here, starts at zero, and each next() is balancedChoice over it, with the
 /// same picks. The sum of the usage is the number of picks made, so nothing is summed per call.
-/// Groups of up to eight children keep usage and weights in two padded blocks of four and make
+/// Groups of up to sixteen children keep usage and weights in padded blocks of four and make
 /// their choice without a loop or a data-dependent branch.
 class OwnedChoice
 {
@@ -42,7 +42,7 @@ public:
     /// sum overflows.
     int next() { return _choose(*this); }
 
-    static constexpr size_t kFew = 8;
+    static constexpr size_t kFew = 16;
 
 private:
     template <int N> static int chooseFew(OwnedChoice& choice);
