@@ -632,8 +632,10 @@ void computeAssetAssociations(RepartitionResult& out, const AssetAssociations& a
             continue;
         const RepartitionResult& result = groups[size_t(groupOf[e])]._result;
         const int* meshes = result.getMeshes(rankOf[e]);
-        std::copy(meshes, meshes + result.getMeshCount(rankOf[e]),
-                  out._meshes.begin() + out._offsets[e]);
+        // A few meshes per entity: copied one by one rather than through a library call.
+        int* to = out._meshes.data() + out._offsets[e];
+        for (size_t i = 0, n = out._offsets[e + 1] - out._offsets[e]; i < n; ++i)
+            to[i] = meshes[i];
     }
     progress.succeed();
 }
