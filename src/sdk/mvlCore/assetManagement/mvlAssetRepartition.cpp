@@ -614,6 +614,13 @@ void computeAssetAssociations(RepartitionResult& out, const AssetAssociations& a
         }
     }
 
+    // When one group holds every entry, in entry order, its result is the whole result.
+    if (groups.size() == 1 && groups[0]._positions.size() == count)
+    {
+        out = std::move(groups[0]._result);
+        progress.succeed();
+        return;
+    }
     // Each group's k-th result goes to the k-th position of its group; skipped entities are empty.
     out.clear();
     out._offsets.resize(count + 1);
