@@ -1,7 +1,8 @@
 // The repartition against its plain form (the reference loop that recomputes every share for
 // every candidate, and the walk with linear searches), measured side by side: the balanced
 // choice alone, whole repartitions of 1M and 10M entities on a character of 5 groups x 5
-// children and one of a single group of 50 children, the crowd on 1 to 8 scheduler workers,
+// children and one of a single group of 50 children, 1M entities on a character of nested
+// groups with exclusions (the general walk), the crowd on 1 to 8 scheduler workers,
 // the shader values of 1M entities x 8 attributes, and the holder's whole path through the C
 // interface per entity.
 #include "mvlCharacterBuilder.h"
@@ -149,6 +150,69 @@ void repartitionSizes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_RepartitionReference)->Apply(repartitionSizes);
 BENCHMARK(BM_RepartitionReferenceWalkLibraryChoice)->Apply(repartitionSizes);
 BENCHMARK(BM_RepartitionLibrary)->Apply(repartitionSizes)->Iterations(3);
+
+// ---- a character that takes the general walk: arg = entities ----
+
+/// Five main groups; each chooses by weight between two nested weighted groups of five meshes,
+/// and the first mesh of every nested group excludes the last mesh of the next main group's.
+std::unique_ptr<MorvelCharacter> makeNestedCharacter()
+{
+    library();
+    auto c = std::make_unique<MorvelCharacter>();
+    CharacterBuilder b(*c);
+    std::vector<int> firstMeshes;
+    std::vector<int> nested;
+    for (int g = 0; g < 5; ++g)
+        for (int n = 0; n < 2; ++n)
+        {
+            int group = b.weightedMeshGroup("g" + std::to_string(g) + "_" + std::to_string(n), 5,
+                                            {1, 2, 3, 4, 5});
+            nested.push_back(group);
+            firstMeshes.push_back(c->_allAssetGroups[size_t(group)]._children[0]._meshAssetIdx);
+        }
+    for (size_t i = 0; i < firstMeshes.size(); ++i)
+    {
+        int excluded = firstMeshes[(i + 2) % firstMeshes.size()] + 4;
+        c->_meshAssets[size_t(firstMeshes[i])]._excludedAssets.push_back(
+            mvltest::meshUnit(excluded));
+    }
+    for (int g = 0; g < 5; ++g)
+        b.main(b.group("main" + std::to_string(g),
+                       {mvltest::groupUnit(nested[size_t(2 * g)]),
+                        mvltest::groupUnit(nested[size_t(2 * g + 1)])},
+                       {1, 2}));
+    return c;
+}
+
+void BM_NestedRepartitionReference(benchmark::State& state)
+{
+    auto c = makeNestedCharacter();
+    for (auto _ : state)
+    {
+        auto result = mvlReference::repartition(size_t(state.range(0)), *c, -1, {},
+                                                &mvlReference::computeNextIndex);
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_NestedRepartitionReference)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_NestedRepartitionLibrary(benchmark::State& state)
+{
+    auto c = makeNestedCharacter();
+    mvl::RepartitionResult result;
+    for (auto _ : state)
+    {
+        mvl::computeAssetAssociations(result, size_t(state.range(0)), *c, -1,
+                                      mvl::Array<mvl::AssetOverride>());
+        benchmark::DoNotOptimize(result._meshes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_NestedRepartitionLibrary)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- a crowd of 8 characters x 4 rendering types on the scheduler: arg = workers (0: serial) ----
 

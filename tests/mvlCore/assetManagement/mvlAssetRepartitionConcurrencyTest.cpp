@@ -137,4 +137,41 @@ TEST_F(AssetRepartitionConcurrencyTest, CrowdOnTheSchedulerGivesTheSerialResult)
     }
 }
 
+// Characters whose entities choose once per main group among their own meshes take the walk
+// that keeps each group's usage in its chooser: on the scheduler too, the result is the serial
+// one.
+TEST_F(AssetRepartitionConcurrencyTest, OneChoicePerMainGroupOnTheSchedulerGivesTheSerialResult)
+{
+    MorvelCharacter characters[4];
+    mvl::PODArray<MorvelCharacter*> list;
+    for (int variant = 0; variant < 4; ++variant)
+    {
+        CharacterBuilder b(characters[variant]);
+        int hair = b.weightedMeshGroup("hair", 2 + 3 * variant, {3, 1, 2, 5, 1, 4, 2, 1, 1, 7, 2});
+        b.main(b.weightedMeshGroup("coat", 5, {1, 2, 3, 4, 5}));
+        b.main(hair);
+        b.renderingType("short", -1, {{hair, {1, 0, 4}}});
+        list.push_back(&characters[variant]);
+    }
+    mvl::AssetAssociations assoc;
+    for (int e = 0; e < 4000; ++e)
+        assoc._entityRenderInfo.push_back(mvl::RenderInfo(e, (e * 7) % 4, (e / 3) % 2 - 1));
+    mvl::RepartitionResult serial;
+    mvl::computeAssetAssociations(serial, assoc, list, mvl::Array<mvl::AssetOverride>());
+    for (unsigned workers : {2u, 4u})
+    {
+        SCOPED_TRACE(workers);
+        mvl::JobScheduler scheduler;
+        scheduler.initialize(workers, 16);
+        mvl::RepartitionOptions options;
+        options._scheduler = &scheduler;
+        mvl::RepartitionResult parallel;
+        mvl::computeAssetAssociations(parallel, assoc, list, mvl::Array<mvl::AssetOverride>(),
+                                      options);
+        scheduler.uninitialize();
+        EXPECT_TRUE(parallel._offsets == serial._offsets);
+        EXPECT_TRUE(parallel._meshes == serial._meshes);
+    }
+}
+
 } // namespace

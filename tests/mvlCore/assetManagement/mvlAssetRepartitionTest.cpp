@@ -7,7 +7,10 @@
 #include "mvlCharacterBuilder.h"
 #include "mvlRepartitionReference.h"
 
+#include <cfloat>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -401,6 +404,76 @@ TEST_F(AssetRepartitionTest, SameResultsAsTheReferenceOnRandomCrowds)
         Lists expected =
             mvlReference::repartition(assoc, list, overrides, &mvlReference::computeNextIndex);
         ASSERT_EQ(crowd(assoc, list, overrides), expected);
+    }
+}
+
+// Characters whose entities choose once per main group among meshes of their own: groups of 1 to
+// 20 children (each width of the register-held choice, and wider), weights with ties,
+// rounding differences, zeros, infinities and NaNs, weights shorter or longer than the children,
+// main groups outside the character, rendering types overriding weights, and now and then a
+// mesh shared by two groups (which the general walk must take over).
+void randomFlatCharacter(MorvelCharacter& c, std::mt19937& random)
+{
+    CharacterBuilder b(c);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float awkward[] = {0.0f,  inf,  std::numeric_limits<float>::quiet_NaN(), FLT_MAX, 1e-45f,
+                             -2.0f, 1e30f};
+    auto weight = [&](int style)
+    {
+        switch (style)
+        {
+        case 0:
+            return float(pick(4));
+        case 1:
+            return std::ldexp(float(pick(100000)) / 100000.0f, pick(40) - 20);
+        default:
+            return pick(6) == 0 ? awkward[pick(7)] : float(1 + pick(9));
+        }
+    };
+    const int groups = 1 + pick(6);
+    std::vector<int> firstMesh;
+    for (int g = 0; g < groups; ++g)
+    {
+        int count = 1 + pick(20);
+        int style = pick(3);
+        std::vector<float> weights;
+        for (int k = count + (pick(5) == 0 ? pick(3) - 1 : 0); k > 0; --k)
+            weights.push_back(weight(style));
+        int group = b.weightedMeshGroup("g" + std::to_string(g), count, weights);
+        if (g > 0 && pick(10) == 0)
+            c._allAssetGroups[size_t(group)]._children[0] = meshUnit(firstMesh[0]);
+        firstMesh.push_back(c._allAssetGroups[size_t(group)]._children[0]._meshAssetIdx);
+        b.main(group);
+        if (pick(8) == 0)
+            b.main(groups + pick(3));
+    }
+    std::vector<std::pair<int, std::vector<float>>> overrides;
+    for (int i = pick(3); i > 0; --i)
+    {
+        std::vector<float> weights;
+        for (int k = 1 + pick(20); k > 0; --k)
+            weights.push_back(weight(pick(3)));
+        overrides.push_back({pick(groups), weights});
+    }
+    b.renderingType("t", -1, overrides);
+}
+
+TEST_F(AssetRepartitionTest, SameResultsAsTheReferenceOnOneChoicePerMainGroup)
+{
+    std::mt19937 random(31);
+    for (int trial = 0; trial < 120; ++trial)
+    {
+        SCOPED_TRACE(::testing::Message() << "trial " << trial);
+        MorvelCharacter c;
+        randomFlatCharacter(c, random);
+        int type = int(random() % 2) - 1;
+        std::vector<AssetOverride> overrides;
+        if (trial % 4 == 0)
+            overrides.push_back(overrideOf(int(random() % 2000), int(random() % 2000)));
+        Lists expected =
+            mvlReference::repartition(2000, c, type, overrides, &mvlReference::computeNextIndex);
+        ASSERT_EQ(repartition(2000, c, type, overrides), expected);
     }
 }
 

@@ -307,6 +307,86 @@ void applyOverrides(RepartitionResult& result, const Array<AssetOverride>& overr
     result = std::move(rebuilt);
 }
 
+/// The walk of a character whose entities make exactly one choice per main group and nothing
+/// else: every main group that can choose is weighted, and the children taking part in all of
+/// them are distinct meshes of the character that exclude nothing. Then nothing is ever
+/// excluded, queued or already chosen, each group's picks are the only ones counted in its
+/// children's usage, and every entity receives one mesh per choosing group, in main-group order.
+class FlatWalk
+{
+public:
+    /// False when the character is not of this shape (the general walk then applies).
+    bool prepare(const MorvelCharacter& character, int renderingTypeIdx)
+    {
+        const size_t groupCount = character._allAssetGroups.size();
+        const size_t meshCount = character._meshAssets.size();
+        std::vector<uint8_t> taken(meshCount, 0);
+        PODArray<float> weights;
+        for (int g : character._mainAssetGroups)
+        {
+            // Main groups outside the character are passed over by the walk.
+            if (g < 0 || size_t(g) >= groupCount)
+                continue;
+            const AssetGroup& group = character._allAssetGroups[size_t(g)];
+            if (group._weights.empty())
+                return false;
+            computeWeights(weights, character, g, renderingTypeIdx);
+            const size_t count = std::min(weights.size(), group._children.size());
+            float total = 0.0f;
+            for (size_t k = 0; k < count; ++k)
+                total += weights[k];
+            // A group whose weights do not sum to more than 0 never chooses.
+            if (count == 0 || !(total > 0.0f))
+                continue;
+            const size_t first = _meshes.size();
+            for (size_t k = 0; k < count; ++k)
+            {
+                const AssetUnit& child = group._children[k];
+                int m = child._meshAssetIdx;
+                if (!child.isMesh() || size_t(m) >= meshCount || taken[size_t(m)] != 0 ||
+                    !character._meshAssets[size_t(m)]._excludedAssets.empty())
+                    return false;
+                taken[size_t(m)] = 1;
+                _meshes.push_back(m);
+            }
+            _choices.emplace_back(weights.data(), count, total);
+            _firstMesh.push_back(first);
+        }
+        return true;
+    }
+
+    size_t meshesPerEntity() const { return _choices.size(); }
+
+    /// The meshes of `count` more entities, appended to out.
+    void run(RepartitionResult& out, size_t count)
+    {
+        const size_t perEntity = _choices.size();
+        const size_t entityBase = out.size();
+        const size_t meshBase = out._meshes.size();
+        out._offsets.resize(entityBase + count + 1);
+        out._meshes.resize(meshBase + count * perEntity);
+        size_t* offsets = out._offsets.data() + entityBase + 1;
+        for (size_t i = 0; i < count; ++i)
+            offsets[i] = meshBase + (i + 1) * perEntity;
+        int* meshes = out._meshes.data() + meshBase;
+        const int* groupMeshes = _meshes.data();
+        const size_t* firstMesh = _firstMesh.data();
+        repartition::OwnedChoice* choices = _choices.data();
+        for (size_t i = 0; i < count; ++i)
+        {
+            for (size_t c = 0; c < perEntity; ++c)
+                meshes[c] = groupMeshes[firstMesh[c] + size_t(choices[c].next())];
+            meshes += perEntity;
+        }
+    }
+
+private:
+    std::vector<repartition::OwnedChoice> _choices;
+    /// The children's meshes of every choosing group, the group's first at _firstMesh.
+    std::vector<int> _meshes;
+    std::vector<size_t> _firstMesh;
+};
+
 /// The single-character repartition; entities done are added to `done` as they complete.
 void repartitionCharacter(RepartitionResult& out, size_t entityCount,
                           const MorvelCharacter& character, int renderingTypeIdx,
@@ -315,15 +395,31 @@ void repartitionCharacter(RepartitionResult& out, size_t entityCount,
     out.clear();
     out._offsets.reserve(entityCount + 1);
     out._offsets.push_back(0);
-    CharacterWalk walk(character, renderingTypeIdx);
-    for (size_t i = 0; i < entityCount; ++i)
+    FlatWalk flat;
+    // The flat walk's usage counts stay below INT32_MAX.
+    if (entityCount < size_t(INT32_MAX) && flat.prepare(character, renderingTypeIdx))
     {
-        walk.nextEntity(out);
-        if (done != nullptr && (i + 1) % kProgressChunk == 0)
-            done->fetch_add(kProgressChunk, std::memory_order_relaxed);
+        out._meshes.reserve(entityCount * flat.meshesPerEntity());
+        for (size_t i = 0; i < entityCount; i += kProgressChunk)
+        {
+            size_t chunk = std::min(kProgressChunk, entityCount - i);
+            flat.run(out, chunk);
+            if (done != nullptr)
+                done->fetch_add(chunk, std::memory_order_relaxed);
+        }
     }
-    if (done != nullptr)
-        done->fetch_add(entityCount % kProgressChunk, std::memory_order_relaxed);
+    else
+    {
+        CharacterWalk walk(character, renderingTypeIdx);
+        for (size_t i = 0; i < entityCount; ++i)
+        {
+            walk.nextEntity(out);
+            if (done != nullptr && (i + 1) % kProgressChunk == 0)
+                done->fetch_add(kProgressChunk, std::memory_order_relaxed);
+        }
+        if (done != nullptr)
+            done->fetch_add(entityCount % kProgressChunk, std::memory_order_relaxed);
+    }
     applyOverrides(out, overrides);
 }
 
@@ -518,6 +614,13 @@ void computeAssetAssociations(RepartitionResult& out, const AssetAssociations& a
         }
     }
 
+    // When one group holds every entry, in entry order, its result is the whole result.
+    if (groups.size() == 1 && groups[0]._positions.size() == count)
+    {
+        out = std::move(groups[0]._result);
+        progress.succeed();
+        return;
+    }
     // Each group's k-th result goes to the k-th position of its group; skipped entities are empty.
     out.clear();
     out._offsets.resize(count + 1);
@@ -536,8 +639,10 @@ void computeAssetAssociations(RepartitionResult& out, const AssetAssociations& a
             continue;
         const RepartitionResult& result = groups[size_t(groupOf[e])]._result;
         const int* meshes = result.getMeshes(rankOf[e]);
-        std::copy(meshes, meshes + result.getMeshCount(rankOf[e]),
-                  out._meshes.begin() + out._offsets[e]);
+        // A few meshes per entity: copied one by one rather than through a library call.
+        int* to = out._meshes.data() + out._offsets[e];
+        for (size_t i = 0, n = out._offsets[e + 1] - out._offsets[e]; i < n; ++i)
+            to[i] = meshes[i];
     }
     progress.succeed();
 }
