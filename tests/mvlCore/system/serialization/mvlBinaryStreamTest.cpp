@@ -321,6 +321,53 @@ void Pinned::addAttributes()
     mvl::AttributeTable<Pinned>().member("at", &Pinned::_at).member("again", &Pinned::_again);
 }
 
+/// Scalars of several types listed in another order than they lie in the object, around a
+/// string, and one read by a descriptor of its own: readObject copies runs of plain scalars
+/// without their descriptors.
+struct Packed
+{
+    MVL_DECLARE_RTTI()
+    static void addAttributes();
+    int _a = 0;
+    float _b = 0;
+    MvlString _name;
+    float _d = 0;
+    unsigned int _e = 0;
+    int _f = 0;
+    unsigned int _g = 0;
+    int _doubled = 0;
+};
+
+/// A plain member's descriptor whose unpack does more: it doubles the value read.
+class DoublingAttribute : public mvl::Attribute<int, Packed>
+{
+public:
+    using mvl::Attribute<int, Packed>::Attribute;
+    void unpack(BinaryStream& stream, void* object) const override
+    {
+        mvl::Attribute<int, Packed>::unpack(stream, object);
+        static_cast<Packed*>(object)->_doubled *= 2;
+    }
+};
+
+MVL_DEFINE_RTTI(Packed, "Packed", "0badc0de-0000-4000-8000-00000000000b", &Packed::addAttributes)
+void Packed::addAttributes()
+{
+    // clang-format off
+    mvl::AttributeTable<Packed>()
+        .member("a",    &Packed::_a)
+        .member("b",    &Packed::_b)
+        .member("name", &Packed::_name)
+        .member("f",    &Packed::_f)
+        .member("e",    &Packed::_e)
+        .member("d",    &Packed::_d)
+        .member("g",    &Packed::_g);
+    // clang-format on
+    mvl::RTTI* record = Packed::getClassRTTI();
+    record->addAttribute(DoublingAttribute("doubled", record, &Packed::_doubled));
+    record->addAttribute(mvl::Attribute<int, Packed>("last", record, &Packed::_a));
+}
+
 // ---- helpers ----
 
 class BinaryStreamTest : public ::testing::Test
@@ -334,16 +381,16 @@ protected:
              {&P::createClassRTTI, &Q::createClassRTTI, &Mixed::createClassRTTI,
               &Scene::createClassRTTI, &Guarded::createClassRTTI, &Labelled::createClassRTTI,
               &Wrapped::createClassRTTI, &Tree::createClassRTTI, &Boxed::createClassRTTI,
-              &Pinned::createClassRTTI})
+              &Pinned::createClassRTTI, &Packed::createClassRTTI})
             create(true);
     }
     void TearDown() override
     {
         for (auto destroy :
-             {&Pinned::destroyClassRTTI, &Boxed::destroyClassRTTI, &Tree::destroyClassRTTI,
-              &Wrapped::destroyClassRTTI, &Labelled::destroyClassRTTI, &Guarded::destroyClassRTTI,
-              &Scene::destroyClassRTTI, &Mixed::destroyClassRTTI, &Q::destroyClassRTTI,
-              &P::destroyClassRTTI})
+             {&Packed::destroyClassRTTI, &Pinned::destroyClassRTTI, &Boxed::destroyClassRTTI,
+              &Tree::destroyClassRTTI, &Wrapped::destroyClassRTTI, &Labelled::destroyClassRTTI,
+              &Guarded::destroyClassRTTI, &Scene::destroyClassRTTI, &Mixed::destroyClassRTTI,
+              &Q::destroyClassRTTI, &P::destroyClassRTTI})
             destroy(true);
         mvl::finishCore();
     }
@@ -961,6 +1008,53 @@ TEST_F(BinaryStreamTest, ReadObjectAgreesWithTwoFullPassesOnEveryByteChange)
     }
     testing::internal::GetCapturedStderr();
     EXPECT_GT(accepted, 1u);
+}
+
+TEST_F(BinaryStreamTest, RunsOfScalarsReadAsTheirDescriptorsWould)
+{
+    // readObject copies consecutive plain scalars in one step; a hand-driven read unpacks each
+    // through its descriptor. Both must give the same members, and for every truncation the
+    // same refusal at the same byte.
+    Packed sample;
+    sample._a = -7;
+    sample._b = 1.5f;
+    sample._name = "packed";
+    sample._d = 2.25f;
+    sample._e = 300000u;
+    sample._f = 123456;
+    sample._g = 200;
+    sample._doubled = 21;
+    Bytes bytes = writeBytes(sample);
+    for (bool byHand : {false, true})
+    {
+        SCOPED_TRACE(byHand ? "two passes by hand" : "readObject");
+        Packed out;
+        ASSERT_TRUE(byHand ? readBytesInTwoPasses(bytes, out) : readBytes(bytes, out));
+        EXPECT_EQ(out._a, -7); // also the last attribute
+        EXPECT_EQ(out._b, 1.5f);
+        EXPECT_EQ(out._name, MvlString("packed"));
+        EXPECT_EQ(out._d, 2.25f);
+        EXPECT_EQ(out._e, 300000u);
+        EXPECT_EQ(out._f, 123456);
+        EXPECT_EQ(out._g, 200u);
+        // The derived descriptor's unpack ran (each pass reads the value afresh).
+        EXPECT_EQ(out._doubled, 42);
+    }
+    for (size_t length = 0; length < bytes.size(); ++length)
+    {
+        SCOPED_TRACE("length " + std::to_string(length));
+        Bytes cut(bytes.begin(), bytes.begin() + length);
+        Packed quick;
+        Packed full;
+        mvlTest::LogCapture quickLog;
+        EXPECT_FALSE(readBytes(cut, quick));
+        std::vector<std::string> quickMessages = quickLog.messages;
+        quickLog.messages.clear();
+        EXPECT_FALSE(readBytesInTwoPasses(cut, full));
+        EXPECT_EQ(quickMessages, quickLog.messages);
+        ASSERT_EQ(quickMessages.size(), 1u);
+        EXPECT_EQ(writeBytes(quick), writeBytes(full));
+    }
 }
 
 TEST_F(BinaryStreamTest, BaseAttributesComeFirstInWholeAndHandDrivenCalls)

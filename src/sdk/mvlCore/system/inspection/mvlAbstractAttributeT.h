@@ -7,6 +7,7 @@
 #include "mvlCore/system/inspection/mvlRTTI.h"
 
 #include <cstdint>
+#include <typeinfo>
 
 namespace mvl
 {
@@ -66,6 +67,15 @@ public:
     /// deletes them, so a file may not give such a target a second owner.
     bool isOwning() const { return _owning; }
     void setOwning(bool owning) { _owning = owning; }
+    /// For a member held directly whose binary encoding is its own bytes (an integer or a float):
+    /// its size, else 0. The binary reader copies runs of such members without calling unpack,
+    /// when the descriptor is of the class that set this (see isRawMemberOf).
+    uint32_t rawMemberSize() const { return _rawSize; }
+    /// Byte offset of the raw member in the owner object.
+    uint32_t rawMemberOffset() const { return _rawOffset; }
+    /// True when rawMemberSize() describes this descriptor: it is of the very class that set it
+    /// (a class derived from it may unpack otherwise).
+    bool isRawMember() const { return _rawSize != 0 && typeid(*this) == *_rawDescriptor; }
 
 protected:
     /// Type names for the accessor failure text ("unknown" when not registered).
@@ -81,6 +91,9 @@ protected:
     bool _firstPassInert = false;
     bool _readInPlace = false;
     bool _owning = false;
+    uint32_t _rawSize = 0;
+    uint32_t _rawOffset = 0;
+    const std::type_info* _rawDescriptor = nullptr;
 };
 
 namespace attributeDetail

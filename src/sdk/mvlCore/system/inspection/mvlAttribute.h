@@ -186,6 +186,21 @@ __attribute__((no_sanitize("undefined"))) std::ptrdiff_t baseOffset()
     return reinterpret_cast<unsigned char*>(static_cast<B*>(object)) - storage;
 }
 
+/// Storage the size of an O where no O lives, for the offsets below.
+template <typename O> struct LayoutProbe
+{
+    alignas(O) static inline unsigned char storage[sizeof(O)];
+};
+
+/// Byte offset of a data member within O, computed on storage where no O lives (as baseOffset).
+template <typename T, typename O>
+__attribute__((no_sanitize("undefined"))) std::ptrdiff_t memberOffset(T O::*member)
+{
+    unsigned char* storage = LayoutProbe<O>::storage;
+    O* object = reinterpret_cast<O*>(storage);
+    return reinterpret_cast<unsigned char*>(&(object->*member)) - storage;
+}
+
 template <typename V> void destroyTemporary(void* value)
 {
     delete static_cast<V*>(value);
@@ -305,6 +320,12 @@ public:
     {
         this->_firstPassInert = streamDetail::IsInert<T>::value;
         this->_readInPlace = true;
+        if constexpr (binaryDetail::kRawScalar<T>)
+        {
+            this->_rawSize = sizeof(T);
+            this->_rawOffset = static_cast<uint32_t>(attributeDetail::memberOffset(member));
+            this->_rawDescriptor = &typeid(Attribute);
+        }
     }
 
     /// Values are read straight into the member in both passes (containers are sized in the

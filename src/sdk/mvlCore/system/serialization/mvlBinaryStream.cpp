@@ -193,6 +193,9 @@ struct BinaryStream::State
         firstPassLists.clear();
         lastFirstPassRecord = nullptr;
         lastFirstPassList = nullptr;
+        readPlans.clear();
+        lastPlanRecord = nullptr;
+        lastPlan = nullptr;
     }
 
     /// The attributes of record, flattened; `count` gets their number.
@@ -227,6 +230,84 @@ struct BinaryStream::State
         }
         lastFlatRecord = &record;
         lastFlatList = &found->second;
+    }
+
+    // How readObjectBody reads a class's attributes, per class, kept like the flattened lists:
+    // runs of members whose encoding is their own bytes are copied in one step (their bytes lie
+    // one after the other in the data); every other attribute is unpacked by its descriptor.
+    struct ReadStep
+    {
+        /// The attribute (the first of a run).
+        AbstractAttribute* attribute;
+        /// Bytes of the run in the data; 0 for an attribute unpacked by its descriptor.
+        uint32_t runBytes;
+        /// Index of the attribute in the flattened list, and the attributes in the run (1 for
+        /// an unpacked one).
+        uint32_t first;
+        uint32_t attributes;
+        /// The run's copies: [firstCopy, firstCopy + copies) in `copies`.
+        uint32_t firstCopy;
+        uint32_t copies;
+    };
+    struct RawCopy
+    {
+        uint32_t offset;
+        uint32_t size;
+    };
+    struct ReadPlan
+    {
+        std::vector<ReadStep> steps;
+        std::vector<RawCopy> copies;
+    };
+    std::unordered_map<const RTTI*, ReadPlan> readPlans;
+    const RTTI* lastPlanRecord = nullptr;
+    const ReadPlan* lastPlan = nullptr;
+
+    /// The read plan of record (only while keepingLayouts).
+    const ReadPlan& readPlanOf(const RTTI& record)
+    {
+        if (&record != lastPlanRecord)
+            selectReadPlan(record);
+        return *lastPlan;
+    }
+    __attribute__((noinline)) void selectReadPlan(const RTTI& record)
+    {
+        auto found = readPlans.find(&record);
+        if (found == readPlans.end())
+        {
+            ReadPlan plan;
+            unsigned int count = 0;
+            AbstractAttribute* const* attributes = attributesOf(record, count);
+            for (unsigned int i = 0; i < count; ++i)
+            {
+                AbstractAttribute* attribute = attributes[i];
+                if (!attribute->isRawMember())
+                {
+                    plan.steps.push_back(ReadStep{attribute, 0, i, 1, 0, 0});
+                    continue;
+                }
+                uint32_t offset = attribute->rawMemberOffset();
+                uint32_t size = attribute->rawMemberSize();
+                if (plan.steps.empty() || plan.steps.back().runBytes == 0)
+                    plan.steps.push_back(
+                        ReadStep{attribute, 0, i, 0, static_cast<uint32_t>(plan.copies.size()), 0});
+                ReadStep& run = plan.steps.back();
+                run.runBytes += size;
+                ++run.attributes;
+                // Members next to each other in the object take one copy.
+                if (run.copies != 0 &&
+                    plan.copies.back().offset + plan.copies.back().size == offset)
+                {
+                    plan.copies.back().size += size;
+                    continue;
+                }
+                plan.copies.push_back(RawCopy{offset, size});
+                ++run.copies;
+            }
+            found = readPlans.emplace(&record, std::move(plan)).first;
+        }
+        lastPlanRecord = &record;
+        lastPlan = &found->second;
     }
 
     // The attributes a writer's first pass visits, per class: those whose values may hold objects
@@ -327,21 +408,25 @@ struct BinaryStream::State
     {
         temporaries.clear();
         if (deleteMade)
-        {
-            objects.forEach(
-                [&](NumberedObject& entry, const streamDetail::NumberedDetail& more)
-                {
-                    if (entry.kind() == ObjectKind::Provisional && more.cycle == cycle &&
-                        entry.object != nullptr)
-                        destroyMade(entry);
-                });
-        }
+            deleteMadeObjects();
         objects.reset();
         claims.clear();
         current = 0;
         rootNumber = 0;
         owning = false;
         pointerNotes.clear();
+    }
+
+    /// Deletes the objects the current cycle made (the numbers stay).
+    void deleteMadeObjects()
+    {
+        objects.forEach(
+            [&](NumberedObject& entry, const streamDetail::NumberedDetail& more)
+            {
+                if (entry.kind() == ObjectKind::Provisional && more.cycle == cycle &&
+                    entry.object != nullptr)
+                    destroyMade(entry);
+            });
     }
 
     void resetReader(bool deleteMade)
@@ -360,8 +445,13 @@ BinaryStream::BinaryStream() : _state(new State) {}
 
 BinaryStream::~BinaryStream()
 {
-    // A read whose second pass never ran made objects that nothing adopted.
-    _state->resetReader(_state->cycleInFirstPass);
+    // A read whose second pass never ran made objects that nothing adopted. Otherwise the tables
+    // are only freed: resetting them would allocate fresh ones just to free them again.
+    if (_state->cycleInFirstPass)
+    {
+        _state->temporaries.clear();
+        _state->deleteMadeObjects();
+    }
     delete _state;
 }
 
@@ -830,7 +920,42 @@ bool BinaryStream::readObjectBody(const RTTI& record, void* object, uint32_t exp
         return !_failed;
     };
     bool ok = true;
-    if (attributes != nullptr)
+    if (s.keepingLayouts)
+    {
+        const State::ReadPlan& plan = s.readPlanOf(record);
+        char* base = static_cast<char*>(object);
+        for (const State::ReadStep& step : plan.steps)
+        {
+            if (step.runBytes == 0)
+            {
+                if (!unpack(step.attribute))
+                {
+                    ok = false;
+                    break;
+                }
+                continue;
+            }
+            if (_stream.remaining() >= step.runBytes && _stream.good())
+            {
+                const char* bytes = _stream.readPointer();
+                const State::RawCopy* copy = plan.copies.data() + step.firstCopy;
+                for (const State::RawCopy* end = copy + step.copies; copy != end; ++copy)
+                {
+                    std::memcpy(base + copy->offset, bytes, copy->size);
+                    bytes += copy->size;
+                }
+                _stream.skip(step.runBytes);
+                continue;
+            }
+            // Too few bytes left: each member as its descriptor reads it, up to the one that
+            // fails.
+            for (uint32_t i = 0; ok && i < step.attributes; ++i)
+                ok = unpack(attributes[step.first + i]);
+            if (!ok)
+                break;
+        }
+    }
+    else if (attributes != nullptr)
     {
         for (AbstractAttribute* const* attribute = attributes;
              ok && attribute != attributes + count; ++attribute)
