@@ -882,6 +882,33 @@ bool BinaryStream::finishWithoutSecondPass()
     return true;
 }
 
+namespace
+{
+
+/// memcpy of a run of scalars, with the usual sizes copied inline.
+inline void copyRaw(char* to, const char* from, size_t size)
+{
+    switch (size)
+    {
+    case 4:
+        std::memcpy(to, from, 4);
+        return;
+    case 8:
+        std::memcpy(to, from, 8);
+        return;
+    case 12:
+        std::memcpy(to, from, 12);
+        return;
+    case 16:
+        std::memcpy(to, from, 16);
+        return;
+    default:
+        std::memcpy(to, from, size);
+    }
+}
+
+} // namespace
+
 bool BinaryStream::readObjectBody(const RTTI& record, void* object, uint32_t expectedNumber)
 {
     uint32_t number = 0;
@@ -941,7 +968,7 @@ bool BinaryStream::readObjectBody(const RTTI& record, void* object, uint32_t exp
                 const State::RawCopy* copy = plan.copies.data() + step.firstCopy;
                 for (const State::RawCopy* end = copy + step.copies; copy != end; ++copy)
                 {
-                    std::memcpy(base + copy->offset, bytes, copy->size);
+                    copyRaw(base + copy->offset, bytes, copy->size);
                     bytes += copy->size;
                 }
                 _stream.skip(step.runBytes);
