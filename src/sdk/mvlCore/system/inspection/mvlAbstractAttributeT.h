@@ -67,15 +67,26 @@ public:
     /// deletes them, so a file may not give such a target a second owner.
     bool isOwning() const { return _owning; }
     void setOwning(bool owning) { _owning = owning; }
-    /// For a member held directly whose binary encoding is its own bytes (an integer or a float):
-    /// its size, else 0. The binary reader copies runs of such members without calling unpack,
-    /// when the descriptor is of the class that set this (see isRawMemberOf).
+    /// True for a member read straight from the binary data by the reader itself (see below):
+    /// the descriptor is of the very class that described the member so (a class derived from it
+    /// may unpack otherwise).
+    bool isPlainMember() const
+    {
+        return _plainDescriptor != nullptr && typeid(*this) == *_plainDescriptor;
+    }
+    /// Of a plain member: its byte offset in the owner object.
+    uint32_t memberOffset() const { return _memberOffset; }
+    /// Of a plain member whose binary encoding is its own bytes (an integer or a float): its size;
+    /// else 0. The binary reader copies runs of such members without calling unpack.
     uint32_t rawMemberSize() const { return _rawSize; }
-    /// Byte offset of the raw member in the owner object.
-    uint32_t rawMemberOffset() const { return _rawOffset; }
-    /// True when rawMemberSize() describes this descriptor: it is of the very class that set it
-    /// (a class derived from it may unpack otherwise).
-    bool isRawMember() const { return _rawSize != 0 && typeid(*this) == *_rawDescriptor; }
+    /// Of a plain member that is a pointer to a reflected class: the record of that class (null
+    /// when it is not registered); else null. The binary reader reads its pointer record without
+    /// calling unpack.
+    const RTTI* pointeeRecord() const
+    {
+        return _pointeeRecord != nullptr ? _pointeeRecord() : nullptr;
+    }
+    bool isPlainPointer() const { return _pointeeRecord != nullptr; }
 
 protected:
     /// Type names for the accessor failure text ("unknown" when not registered).
@@ -91,9 +102,10 @@ protected:
     bool _firstPassInert = false;
     bool _readInPlace = false;
     bool _owning = false;
+    const std::type_info* _plainDescriptor = nullptr;
+    uint32_t _memberOffset = 0;
     uint32_t _rawSize = 0;
-    uint32_t _rawOffset = 0;
-    const std::type_info* _rawDescriptor = nullptr;
+    RTTI* (*_pointeeRecord)() = nullptr;
 };
 
 namespace attributeDetail

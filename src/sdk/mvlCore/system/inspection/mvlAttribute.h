@@ -186,6 +186,17 @@ __attribute__((no_sanitize("undefined"))) std::ptrdiff_t baseOffset()
     return reinterpret_cast<unsigned char*>(static_cast<B*>(object)) - storage;
 }
 
+/// True for X* and const X* of a reflected class (not a math value): a pointer record.
+template <typename T> struct IsObjectPointer : std::false_type
+{
+};
+template <typename V>
+struct IsObjectPointer<V*>
+    : std::bool_constant<streamDetail::IsReflected<std::remove_cv_t<V>>::value &&
+                         !streamDetail::MathValue<std::remove_cv_t<V>>::value>
+{
+};
+
 /// Storage the size of an O where no O lives, for the offsets below.
 template <typename O> struct LayoutProbe
 {
@@ -320,11 +331,19 @@ public:
     {
         this->_firstPassInert = streamDetail::IsInert<T>::value;
         this->_readInPlace = true;
+        // What the binary reader may read without calling unpack.
         if constexpr (binaryDetail::kRawScalar<T>)
         {
+            this->_plainDescriptor = &typeid(Attribute);
+            this->_memberOffset = static_cast<uint32_t>(attributeDetail::memberOffset(member));
             this->_rawSize = sizeof(T);
-            this->_rawOffset = static_cast<uint32_t>(attributeDetail::memberOffset(member));
-            this->_rawDescriptor = &typeid(Attribute);
+        }
+        else if constexpr (attributeDetail::IsObjectPointer<T>::value)
+        {
+            this->_plainDescriptor = &typeid(Attribute);
+            this->_memberOffset = static_cast<uint32_t>(attributeDetail::memberOffset(member));
+            this->_pointeeRecord =
+                &RTTIAccessor<std::remove_cv_t<std::remove_pointer_t<T>>>::getClassRTTI;
         }
     }
 

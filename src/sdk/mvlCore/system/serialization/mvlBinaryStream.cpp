@@ -239,7 +239,13 @@ struct BinaryStream::State
     {
         /// The attribute (the first of a run).
         AbstractAttribute* attribute;
-        /// Bytes of the run in the data; 0 for an attribute unpacked by its descriptor.
+        /// Of a plain pointer member: the class it declares, read as its descriptor would;
+        /// else null.
+        const RTTI* pointee;
+        /// Of a plain pointer member: its offset in the object.
+        uint32_t offset;
+        /// Bytes of the run in the data; 0 for an attribute unpacked by its descriptor or a
+        /// plain pointer.
         uint32_t runBytes;
         /// Index of the attribute in the flattened list, and the attributes in the run (1 for
         /// an unpacked one).
@@ -281,16 +287,25 @@ struct BinaryStream::State
             for (unsigned int i = 0; i < count; ++i)
             {
                 AbstractAttribute* attribute = attributes[i];
-                if (!attribute->isRawMember())
+                bool plain = attribute->isPlainMember();
+                uint32_t offset = attribute->memberOffset();
+                if (plain && attribute->isPlainPointer())
                 {
-                    plan.steps.push_back(ReadStep{attribute, 0, i, 1, 0, 0});
+                    // An unregistered class is left to the descriptor, which rejects the read.
+                    const RTTI* pointee = attribute->pointeeRecord();
+                    plan.steps.push_back(ReadStep{attribute, pointee,
+                                                  pointee != nullptr ? offset : 0, 0, i, 1, 0, 0});
                     continue;
                 }
-                uint32_t offset = attribute->rawMemberOffset();
+                if (!plain || attribute->rawMemberSize() == 0)
+                {
+                    plan.steps.push_back(ReadStep{attribute, nullptr, 0, 0, i, 1, 0, 0});
+                    continue;
+                }
                 uint32_t size = attribute->rawMemberSize();
                 if (plan.steps.empty() || plan.steps.back().runBytes == 0)
-                    plan.steps.push_back(
-                        ReadStep{attribute, 0, i, 0, static_cast<uint32_t>(plan.copies.size()), 0});
+                    plan.steps.push_back(ReadStep{attribute, nullptr, 0, 0, i, 0,
+                                                  static_cast<uint32_t>(plan.copies.size()), 0});
                 ReadStep& run = plan.steps.back();
                 run.runBytes += size;
                 ++run.attributes;
@@ -953,6 +968,21 @@ bool BinaryStream::readObjectBody(const RTTI& record, void* object, uint32_t exp
         char* base = static_cast<char*>(object);
         for (const State::ReadStep& step : plan.steps)
         {
+            if (step.pointee != nullptr)
+            {
+                // What the descriptor's unpack does for an X* member (readPointer).
+                s.owning = step.attribute->isOwning();
+                void* pointee = nullptr;
+                void* slot = base + step.offset;
+                if (!readPointerRecord(*step.pointee, pointee, slot) || _failed)
+                {
+                    ok = false;
+                    break;
+                }
+                if (!_firstPass)
+                    std::memcpy(slot, &pointee, sizeof(void*));
+                continue;
+            }
             if (step.runBytes == 0)
             {
                 if (!unpack(step.attribute))
