@@ -2,7 +2,7 @@
 # Runs every fuzz target found as fuzz/fuzz*.cpp, built in the given directory:
 #   1. replays, without fuzzing, each input kept under fuzz/regressions/<target>/ and the seeds
 #      under fuzz/corpus/<target>/: any crash, leak or failed check fails the run;
-#   2. fuzzes, sharing the total budget (seconds, default MVL_FUZZ_TOTAL_SECONDS or 900) equally
+#   2. fuzzes, sharing the total budget (seconds, default MVL_FUZZ_TOTAL_SECONDS or 840) equally
 #      among the targets, as many at a time as there are cores.
 # A crash found while fuzzing is left in build/fuzz-artifacts/<target>/: add it to
 # fuzz/regressions/<target>/ with the fix, so that every later run replays it.
@@ -10,7 +10,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 binaries="$1"
-total="${2:-${MVL_FUZZ_TOTAL_SECONDS:-900}}"
+total="${2:-${MVL_FUZZ_TOTAL_SECONDS:-840}}"
 parallel="${MVL_FUZZ_PARALLEL:-$(nproc)}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

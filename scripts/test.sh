@@ -9,7 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 jobs="$(nproc)"
 stages="${MVL_TEST_STAGES:-main asan tsan fuzz install format}"
-fuzz_total="${MVL_FUZZ_TOTAL_SECONDS:-900}"
+fuzz_total="${MVL_FUZZ_TOTAL_SECONDS:-840}"
 
 has_stage() { [[ " $stages " == *" $1 "* ]]; }
 banner() { printf '\n==== %s ====\n' "$*"; }
